@@ -1,0 +1,46 @@
+#pragma once
+
+// Rays against the unit sphere (radius 1, centre at the origin), in single
+// precision with results that are identical bit for bit on every build.
+//
+// Each quantity is a float; each expression that forms one is evaluated in
+// double from float operands and rounded to float once.  No routine keeps
+// state, allocates or prints; outputs go to the records the caller passes.
+
+namespace geometry {
+
+// A point or a direction.
+struct Vec3 {
+    float x, y, z;
+};
+
+// origin + t * direction for t > 0; the direction need not be a unit vector
+// and is never normalised.
+struct Ray {
+    Vec3 origin;
+    Vec3 direction;
+};
+
+// (a.x*b.x + a.y*b.y) + a.z*b.z.
+float dot(const Vec3& a, const Vec3& b);
+
+// How many points the ray's whole line shares with the sphere: 2, 1 (tangent)
+// or 0 (a miss, a NaN anywhere, or a direction whose squared length rounds to
+// zero and so defines no line).  Points behind the origin count too.
+int count_intersections(const Ray& ray);
+
+// Writes the first point where the ray meets the sphere at a finite t > 0 and
+// returns 1; returns 0 and leaves `point` untouched when there is none.
+int intersect_sphere(const Ray& ray, Vec3& point);
+
+// Writes the point at parameter t as out.origin and the direction mirrored
+// about the normal there (the point itself) as out.direction.  t is not
+// checked: any t gives the formula's result.
+void reflect_at(const Ray& ray, float t, Ray& out);
+
+// The reflected ray where intersect_sphere finds its point: returns 1 and
+// writes all of `out`, or returns 0 and leaves `out` untouched, exactly when
+// intersect_sphere does.
+int reflect_on_sphere(const Ray& ray, Ray& out);
+
+}  // namespace geometry

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cfloat>
+
+#include "geometry/geometry.hpp"
+
+// x87 arithmetic keeps doubles in 80-bit registers and rounds twice: 32-bit
+// x86 builds must do their floating point in SSE2 (-msse2 -mfpmath=sse).
+#if !defined(FLT_EVAL_METHOD) || FLT_EVAL_METHOD != 0
+#error "raysphere needs float and double evaluated in their own precision (FLT_EVAL_METHOD 0)"
+#endif
+
+// -ffast-math reorders sums and assumes NaN never happens: both change results.
+#ifdef __FAST_MATH__
+#error "raysphere must not be built with -ffast-math"
+#endif
+
+namespace geometry::detail {
+
+// The one rounding point of the numeric rules: a value evaluated in double,
+// rounded to the nearest float (ties to even).
+inline float to_single(double value) { return static_cast<float>(value); }
+
+// (a.x*b.x + a.y*b.y) + a.z*b.z; float products are exact in double.
+inline float dot3(const Vec3& a, const Vec3& b) {
+    return to_single((double{a.x} * b.x + double{a.y} * b.y) + double{a.z} * b.z);
+}
+
+// origin + t*direction, component by component.
+inline Vec3 point_at(const Ray& ray, float t) {
+    const Vec3& o = ray.origin;
+    const Vec3& d = ray.direction;
+    return Vec3{to_single(double{d.x} * t + o.x), to_single(double{d.y} * t + o.y),
+                to_single(double{d.z} * t + o.z)};
+}
+
+}  // namespace geometry::detail

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "geometry/geometry.hpp"
+
+// Results are compared by their bits; a NaN matches any NaN.
+namespace test_support {
+
+inline std::uint32_t bits_of(float value) {
+    std::uint32_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+}
+
+inline float from_bits(std::uint32_t bits) {
+    float value = 0.0F;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+inline bool same_bits(float expected, float actual) {
+    return std::isnan(expected) ? std::isnan(actual) : bits_of(expected) == bits_of(actual);
+}
+
+inline std::string describe(float value) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%.9g (0x%08X)", double{value}, static_cast<unsigned>(bits_of(value)));
+    return text;
+}
+
+inline std::string describe(const geometry::Vec3& v) {
+    return "(" + describe(v.x) + ", " + describe(v.y) + ", " + describe(v.z) + ")";
+}
+
+inline bool same_bits(const geometry::Vec3& expected, const geometry::Vec3& actual) {
+    return same_bits(expected.x, actual.x) && same_bits(expected.y, actual.y) &&
+           same_bits(expected.z, actual.z);
+}
+
+inline bool same_bits(const geometry::Ray& expected, const geometry::Ray& actual) {
+    return same_bits(expected.origin, actual.origin) && same_bits(expected.direction, actual.direction);
+}
+
+inline std::string describe(const geometry::Ray& ray) {
+    return describe(ray.origin) + " + t*" + describe(ray.direction);
+}
+
+// For EXPECT_PRED_FORMAT2(bits_equal, expected, actual) on a float, Vec3 or Ray.
+template <typename T>
+::testing::AssertionResult bits_equal(const char* expected_text, const char* actual_text, const T& expected,
+                                      const T& actual) {
+    if (same_bits(expected, actual)) {
+        return ::testing::AssertionSuccess();
+    }
+    return ::testing::AssertionFailure() << actual_text << " is " << describe(actual) << "\n"
+                                         << expected_text << " is " << describe(expected);
+}
+
+}  // namespace test_support

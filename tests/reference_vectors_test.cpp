@@ -1,0 +1,196 @@
+// Every routine against the independent reference's vectors, bit for bit.
+// tests/reference/generate_vectors.py writes the file and documents its lines.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "float_bits.hpp"
+#include "geometry/geometry.hpp"
+
+#ifndef RAYSPHERE_VECTORS_FILE
+#error "RAYSPHERE_VECTORS_FILE must name tests/data/vectors.txt"
+#endif
+
+namespace {
+
+using geometry::Ray;
+using geometry::Vec3;
+using test_support::describe;
+using test_support::from_bits;
+using test_support::same_bits;
+
+// One line of the file: a ray and t, then what each routine gives.
+struct Vector {
+    int line = 0;
+    Ray ray{};
+    float t = 0.0F;
+    float dot = 0.0F;
+    int count = 0;
+    int hit = 0;
+    Vec3 point{};
+    Ray at{};  // reflect_at(ray, t)
+    int reflected = 0;
+    Ray out{};  // reflect_on_sphere(ray)
+};
+
+class Fields {
+public:
+    explicit Fields(const std::string& text) : in_(text) {}
+
+    float single() {
+        const std::string token = next();
+        return from_bits(static_cast<std::uint32_t>(std::stoul(token, nullptr, 16)));
+    }
+    Vec3 vec3() {
+        const float x = single();
+        const float y = single();
+        return Vec3{x, y, single()};
+    }
+    Ray ray() {
+        const Vec3 origin = vec3();
+        return Ray{origin, vec3()};
+    }
+    int integer() { return std::stoi(next()); }
+    void skip(int n) {
+        for (int i = 0; i < n; ++i) {
+            next();
+        }
+    }
+    void bar() {
+        if (next() != "|") {
+            throw std::runtime_error("expected '|'");
+        }
+    }
+
+private:
+    std::string next() {
+        std::string token;
+        if (!(in_ >> token)) {
+            throw std::runtime_error("line too short");
+        }
+        return token;
+    }
+    std::istringstream in_;
+};
+
+Vector parse(const std::string& text, int line) {
+    Fields f(text);
+    Vector v;
+    v.line = line;
+    v.ray = f.ray();
+    v.t = f.single();
+    f.bar();
+    v.dot = f.single();
+    v.count = f.integer();
+    f.bar();
+    v.hit = f.integer();
+    if (v.hit == 1) {
+        v.point = f.vec3();
+    } else {
+        f.skip(3);
+    }
+    f.bar();
+    v.at = f.ray();
+    f.bar();
+    v.reflected = f.integer();
+    if (v.reflected == 1) {
+        v.out = f.ray();
+    }
+    return v;
+}
+
+std::vector<Vector> load_vectors() {
+    std::ifstream file(RAYSPHERE_VECTORS_FILE);
+    std::vector<Vector> vectors;
+    std::string text;
+    int line = 0;
+    while (std::getline(file, text)) {
+        ++line;
+        if (!text.empty() && text[0] != '#') {
+            vectors.push_back(parse(text, line));
+        }
+    }
+    return vectors;
+}
+
+const Ray sentinel{{from_bits(0x7FC0BEEF), -1234.5F, 1e-40F}, {-0.0F, 42.0F, from_bits(0xFFC0DEAD)}};
+
+// Compares one vector; returns a description of each difference.
+std::string differences(const Vector& v) {
+    std::ostringstream out;
+    const float dot = geometry::dot(v.ray.origin, v.ray.direction);
+    if (!same_bits(v.dot, dot)) {
+        out << "  dot: " << describe(dot) << ", expected " << describe(v.dot) << "\n";
+    }
+    const int count = geometry::count_intersections(v.ray);
+    if (count != v.count) {
+        out << "  count_intersections: " << count << ", expected " << v.count << "\n";
+    }
+    Vec3 point = sentinel.origin;
+    const int hit = geometry::intersect_sphere(v.ray, point);
+    const Vec3 expected_point = v.hit == 1 ? v.point : sentinel.origin;
+    if (hit != v.hit || !same_bits(expected_point, point)) {
+        out << "  intersect_sphere: " << hit << " " << describe(point) << ", expected " << v.hit << " "
+            << describe(expected_point) << "\n";
+    }
+    Ray at = sentinel;
+    geometry::reflect_at(v.ray, v.t, at);
+    if (!same_bits(v.at, at)) {
+        out << "  reflect_at: " << describe(at) << ", expected " << describe(v.at) << "\n";
+    }
+    Ray reflected = sentinel;
+    const int ok = geometry::reflect_on_sphere(v.ray, reflected);
+    const Ray expected_out = v.reflected == 1 ? v.out : sentinel;
+    if (ok != v.reflected || !same_bits(expected_out, reflected)) {
+        out << "  reflect_on_sphere: " << ok << " " << describe(reflected) << ", expected " << v.reflected
+            << " " << describe(expected_out) << "\n";
+    }
+    return out.str();
+}
+
+TEST(ReferenceVectors, EveryRoutineMatchesBitForBit) {
+    const std::vector<Vector> vectors = load_vectors();
+    ASSERT_GE(vectors.size(), 10000U) << "cannot read " << RAYSPHERE_VECTORS_FILE;
+
+    int failures = 0;
+    for (const Vector& v : vectors) {
+        const std::string diff = differences(v);
+        if (!diff.empty() && ++failures <= 20) {
+            ADD_FAILURE() << "line " << v.line << ", ray " << describe(v.ray) << ", t " << describe(v.t)
+                          << "\n"
+                          << diff;
+        }
+    }
+    EXPECT_EQ(0, failures) << "of " << vectors.size() << " vectors";
+}
+
+// The vectors cover the cases they are meant to: hits, tangents, both
+// degenerate directions and squared lengths at or past 2^127.
+TEST(ReferenceVectors, CoverTheHardCases) {
+    int hits = 0;
+    int tangents = 0;
+    int tangent_misses = 0;
+    int nan_inputs = 0;
+    int huge_hits = 0;
+    for (const Vector& v : load_vectors()) {
+        hits += v.hit;
+        tangents += v.count == 1 ? 1 : 0;
+        tangent_misses += (v.count == 1 && v.hit == 0) ? 1 : 0;
+        const Vec3& d = v.ray.direction;
+        nan_inputs += (std::isnan(d.x) || std::isnan(v.ray.origin.y)) ? 1 : 0;
+        huge_hits +=
+            (v.hit == 1 && double{d.x} * d.x + double{d.y} * d.y + double{d.z} * d.z >= 0x1p127) ? 1 : 0;
+    }
+    EXPECT_GE(hits, 1000);
+    EXPECT_GE(tangents, 50);
+    EXPECT_GE(tangent_misses, 10);
+    EXPECT_GE(nan_inputs, 10);
+    EXPECT_GE(huge_hits, 10);
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+// The square root of the discriminant is taken with sqrt; the numeric rules
+// state it as pow(x, 0.5).  Checked here over every positive finite float,
+// with this platform's math library.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <thread>
+#include <vector>
+
+#include "float_bits.hpp"
+#include "geometry/quadratic.hpp"
+
+namespace {
+
+using test_support::from_bits;
+
+constexpr std::uint32_t smallest_subnormal = 0x00000001;
+constexpr std::uint32_t largest_finite = 0x7F7FFFFF;
+
+// The first float in [first, last] where the two roots differ, or 0.
+std::uint32_t first_difference(std::uint32_t first, std::uint32_t last) {
+    for (std::uint32_t bits = first; bits <= last; ++bits) {
+        const float x = from_bits(bits);
+        const float by_pow = static_cast<float>(std::pow(double{x}, 0.5));
+        if (test_support::bits_of(by_pow) != test_support::bits_of(geometry::detail::square_root(x))) {
+            return bits;
+        }
+    }
+    return 0;
+}
+
+TEST(SquareRoot, EqualsPowerOneHalfOnEveryPositiveFloat) {
+    const unsigned workers = std::max(1U, std::thread::hardware_concurrency());
+    const std::uint32_t span = (largest_finite - smallest_subnormal) / workers + 1;
+    std::vector<std::uint32_t> found(workers, 0);
+    std::vector<std::thread> threads;
+    for (unsigned w = 0; w < workers; ++w) {
+        const std::uint32_t first = smallest_subnormal + w * span;
+        const std::uint32_t last = w + 1 == workers ? largest_finite : first + span - 1;
+        threads.emplace_back([&found, w, first, last] { found[w] = first_difference(first, last); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const std::uint32_t bits : found) {
+        EXPECT_EQ(0U, bits) << "pow and sqrt round differently at "
+                            << test_support::describe(from_bits(bits));
+    }
+}
+
+TEST(SquareRoot, Infinity) {
+    const float inf = std::numeric_limits<float>::infinity();
+    EXPECT_EQ(inf, geometry::detail::square_root(inf));
+}
+
+}  // namespace
