@@ -2,7 +2,8 @@
 # own arithmetic included.  They apply to this project's directories only.
 
 if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
-    # No multiply-add fusion: a fused a*b+c rounds once where the code rounds twice.
+    # No multiply-add fusion: a fused a*b+c rounds once where the code rounds twice
+    # (the library's products are exact in double; the tests' need not be).
     add_compile_options(-ffp-contract=off)
 
     # 32-bit x86 defaults to x87 arithmetic, which rounds to 80 bits first.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cfloat>
+#include <limits>
 
 #include "geometry/geometry.hpp"
 
@@ -16,6 +17,11 @@
 #endif
 
 namespace geometry::detail {
+
+// Overflow to infinity, NaN that fails every comparison, division by zero:
+// the routines rely on IEEE 754 arithmetic for all of them.
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "raysphere needs IEEE 754 float and double");
 
 // The one rounding point of the numeric rules: a value evaluated in double,
 // rounded to the nearest float (ties to even).

@@ -18,6 +18,7 @@ execute_process(COMMAND ${EMULATOR} "${PROGRAM}" ${ARGS}
                 OUTPUT_FILE "${actual_file}"
                 ERROR_VARIABLE errors
                 RESULT_VARIABLE status)
+# Compared as hexadecimal: reading a file as text drops carriage returns.
 file(READ "${actual_file}" actual)
 file(READ "${actual_file}" actual_hex HEX)
 file(REMOVE "${actual_file}")
@@ -26,13 +27,14 @@ file(READ "${EXPECTED}" expected)
 if(LINE_END STREQUAL "CRLF")
     string(REPLACE "\n" "\r\n" expected "${expected}")
 endif()
+string(HEX "${expected}" expected_hex)
 
 if(NOT status STREQUAL "0")
     message(FATAL_ERROR "exit status ${status}, expected 0; standard error:\n${errors}")
 endif()
-if(NOT actual STREQUAL expected)
+if(NOT actual_hex STREQUAL expected_hex)
     message(FATAL_ERROR "the report differs from ${EXPECTED} (line ends: ${LINE_END}):\n"
-                        "${actual}\nbytes: ${actual_hex}")
+                        "${actual}\nbytes:    ${actual_hex}\nexpected: ${expected_hex}")
 endif()
 if(NOT errors STREQUAL "")
     message(FATAL_ERROR "unexpected output on standard error:\n${errors}")

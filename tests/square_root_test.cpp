@@ -1,6 +1,7 @@
 // The square root of the discriminant is taken with sqrt; the numeric rules
 // state it as pow(x, 0.5).  Checked here over every positive finite float,
-// with this platform's math library.
+// with this platform's math library (every RAYSPHERE_SQRT_CHECK_STRIDE-th
+// float where the build asks for a sample).
 
 #include <gtest/gtest.h>
 
@@ -14,7 +15,13 @@
 #include "float_bits.hpp"
 #include "geometry/quadratic.hpp"
 
+#ifndef RAYSPHERE_SQRT_CHECK_STRIDE
+#define RAYSPHERE_SQRT_CHECK_STRIDE 1
+#endif
+
 namespace {
+
+constexpr std::uint32_t stride = RAYSPHERE_SQRT_CHECK_STRIDE;
 
 using test_support::from_bits;
 
@@ -23,7 +30,7 @@ constexpr std::uint32_t largest_finite = 0x7F7FFFFF;
 
 // The first float in [first, last] where the two roots differ, or 0.
 std::uint32_t first_difference(std::uint32_t first, std::uint32_t last) {
-    for (std::uint32_t bits = first; bits <= last; ++bits) {
+    for (std::uint32_t bits = first; bits <= last; bits += stride) {
         const float x = from_bits(bits);
         const float by_pow = static_cast<float>(std::pow(double{x}, 0.5));
         if (test_support::bits_of(by_pow) != test_support::bits_of(geometry::detail::square_root(x))) {

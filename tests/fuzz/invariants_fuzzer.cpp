@@ -1,0 +1,79 @@
+// libFuzzer target: seven floats (a ray and a t) from the input, and the
+// library's invariants, which hold whatever the formulas compute:
+// - a routine that returns 0 leaves its output untouched;
+// - reflect_on_sphere returns 1 exactly when intersect_sphere does, and its
+//   origin has the point's bits;
+// - a hit implies count_intersections >= 1;
+// - a hit from a ray whose six components are finite has finite coordinates.
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "geometry/geometry.hpp"
+
+namespace {
+
+using geometry::Ray;
+using geometry::Vec3;
+
+void require(bool holds, const char* invariant) {
+    if (!holds) {
+        std::fprintf(stderr, "invariant broken: %s\n", invariant);
+        std::abort();
+    }
+}
+
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+Ray make_sentinel() {
+    // NaNs with payloads no routine produces, so an untouched output is seen by its bits.
+    const std::uint32_t words[6] = {0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001};
+    Ray ray{};
+    std::memcpy(&ray, words, sizeof ray);
+    return ray;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    float values[7];
+    if (size < sizeof values) {
+        return 0;
+    }
+    std::memcpy(values, data, sizeof values);
+    const Ray ray{{values[0], values[1], values[2]}, {values[3], values[4], values[5]}};
+    const float t = values[6];
+    const Ray sentinel = make_sentinel();
+
+    const int count = geometry::count_intersections(ray);
+    require(count >= 0 && count <= 2, "count_intersections returns 0, 1 or 2");
+
+    Vec3 point = sentinel.origin;
+    const int hit = geometry::intersect_sphere(ray, point);
+    require(hit == 0 || hit == 1, "intersect_sphere returns 0 or 1");
+    require(hit == 1 || same_bytes(point, sentinel.origin), "intersect_sphere returning 0 leaves the point");
+
+    Ray out = sentinel;
+    const int reflected = geometry::reflect_on_sphere(ray, out);
+    require(reflected == hit, "reflect_on_sphere returns what intersect_sphere returns");
+    require(hit == 1 || same_bytes(out, sentinel), "reflect_on_sphere returning 0 leaves its output");
+    require(hit == 0 || same_bytes(out.origin, point), "the reflected origin has the point's bits");
+
+    require(hit == 0 || count >= 1, "a hit is counted");
+    require(hit == 0 || !finite(ray.origin) || !finite(ray.direction) || finite(point),
+            "a hit from a finite ray is finite");
+
+    Ray at{};
+    geometry::reflect_at(ray, t, at);
+    (void)geometry::dot(ray.origin, ray.direction);
+    return 0;
+}
