@@ -35,26 +35,14 @@ void set_counters(benchmark::State& state) {
     state.SetLabel(set_names[state.range(0)]);
 }
 
-template <int (*intersect)(const Ray&, Vec3&)>
-void bench_intersect(benchmark::State& state) {
+// Times a routine that writes a Vec3 (the intersections) or a Ray (the reflections).
+template <typename Output, int (*routine)(const Ray&, Output&)>
+void bench_routine(benchmark::State& state) {
     const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         for (const Ray& ray : set) {
-            Vec3 point{};
-            benchmark::DoNotOptimize(intersect(ray, point));
-            benchmark::DoNotOptimize(point);
-        }
-    }
-    set_counters(state);
-}
-
-template <int (*reflect)(const Ray&, Ray&)>
-void bench_reflect(benchmark::State& state) {
-    const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        for (const Ray& ray : set) {
-            Ray out{};
-            benchmark::DoNotOptimize(reflect(ray, out));
+            Output out{};
+            benchmark::DoNotOptimize(routine(ray, out));
             benchmark::DoNotOptimize(out);
         }
     }
@@ -72,10 +60,10 @@ void bench_count(benchmark::State& state) {
 }
 
 BENCHMARK(bench_count)->Name("count_intersections")->DenseRange(0, 2);
-BENCHMARK(bench_intersect<geometry::intersect_sphere>)->Name("intersect_sphere")->DenseRange(0, 2);
-BENCHMARK(bench_intersect<textbook::intersect_sphere>)->Name("textbook_intersect")->DenseRange(0, 2);
-BENCHMARK(bench_reflect<geometry::reflect_on_sphere>)->Name("reflect_on_sphere")->DenseRange(0, 2);
-BENCHMARK(bench_reflect<textbook::reflect_on_sphere>)->Name("textbook_reflect")->DenseRange(0, 2);
+BENCHMARK(bench_routine<Vec3, geometry::intersect_sphere>)->Name("intersect_sphere")->DenseRange(0, 2);
+BENCHMARK(bench_routine<Vec3, textbook::intersect_sphere>)->Name("textbook_intersect")->DenseRange(0, 2);
+BENCHMARK(bench_routine<Ray, geometry::reflect_on_sphere>)->Name("reflect_on_sphere")->DenseRange(0, 2);
+BENCHMARK(bench_routine<Ray, textbook::reflect_on_sphere>)->Name("textbook_reflect")->DenseRange(0, 2);
 
 // Prints as usual and keeps each run's time per ray for the ratio table.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -117,6 +117,29 @@ TEST(ReflectAt, UsesAnyParameter) {
     EXPECT_PRED_FORMAT2(bits_equal, (Ray{{nan, nan, nan}, {nan, nan, nan}}), out);
 }
 
+// The output may be the input record itself: each routine reads all of the
+// ray before it writes.
+TEST(Aliasing, OutputMayBeTheInput) {
+    for (const SphereCase& c : cases) {
+        Vec3 point = c.ray.origin;
+        const int hit = geometry::intersect_sphere(c.ray, point);
+        Ray ray = c.ray;
+        EXPECT_EQ(hit, geometry::intersect_sphere(ray, ray.origin)) << c.name;
+        EXPECT_PRED_FORMAT2(bits_equal, point, ray.origin) << c.name;
+
+        Ray separate = c.ray;
+        geometry::reflect_on_sphere(c.ray, separate);
+        ray = c.ray;
+        EXPECT_EQ(hit, geometry::reflect_on_sphere(ray, ray)) << c.name;
+        EXPECT_PRED_FORMAT2(bits_equal, separate, ray) << c.name;
+
+        geometry::reflect_at(c.ray, 0.75F, separate);
+        ray = c.ray;
+        geometry::reflect_at(ray, 0.75F, ray);
+        EXPECT_PRED_FORMAT2(bits_equal, separate, ray) << c.name;
+    }
+}
+
 TEST(Dot, SumsInOrderAndRoundsOnce) {
     EXPECT_PRED_FORMAT2(bits_equal, 32.0F, geometry::dot({1, 2, 3}, {4, 5, 6}));
     // 1 + 2^-30 - 1 in double is 2^-30; a float sum would give 0.
