@@ -52,6 +52,10 @@ inline std::string describe(const geometry::Ray& ray) {
     return describe(ray.origin) + " + t*" + describe(ray.direction);
 }
 
+// Outputs start as this record so that "left untouched" can be checked by bits.
+inline const geometry::Ray sentinel{{from_bits(0x7FC0BEEF), -1234.5F, 1e-40F},
+                                    {-0.0F, 42.0F, from_bits(0xFFC0DEAD)}};
+
 // For EXPECT_PRED_FORMAT2(bits_equal, expected, actual) on a float, Vec3 or Ray.
 template <typename T>
 ::testing::AssertionResult bits_equal(const char* expected_text, const char* actual_text, const T& expected,

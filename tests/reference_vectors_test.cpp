@@ -23,6 +23,7 @@ using geometry::Vec3;
 using test_support::describe;
 using test_support::from_bits;
 using test_support::same_bits;
+using test_support::sentinel;
 
 // One line of the file: a ray and t, then what each routine gives.
 struct Vector {
@@ -117,8 +118,6 @@ std::vector<Vector> load_vectors() {
     }
     return vectors;
 }
-
-const Ray sentinel{{from_bits(0x7FC0BEEF), -1234.5F, 1e-40F}, {-0.0F, 42.0F, from_bits(0xFFC0DEAD)}};
 
 // Compares one vector; returns a description of each difference.
 std::string differences(const Vector& v) {

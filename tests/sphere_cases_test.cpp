@@ -14,12 +14,10 @@ using geometry::Ray;
 using geometry::Vec3;
 using test_support::bits_equal;
 using test_support::from_bits;
+using test_support::sentinel;
 
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float inf = std::numeric_limits<float>::infinity();
-
-// Outputs start as this ray so that "left untouched" can be checked by bits.
-const Ray sentinel{{from_bits(0x7FC0BEEF), -1234.5F, 1e-40F}, {-0.0F, 42.0F, from_bits(0xFFC0DEAD)}};
 
 struct SphereCase {
     const char* name;
