@@ -13,8 +13,9 @@ void reflect_at(const Ray& ray, float t, Ray& out) {
     const float k = detail::dot3(p, v);
     // Step: mirror, R = 2(N.V)N - V.
     out.origin = p;
-    out.direction =
-        Vec3{to_single(2.0 * p.x * k - v.x), to_single(2.0 * p.y * k - v.y), to_single(2.0 * p.z * k - v.z)};
+    using detail::canonical;
+    out.direction = Vec3{canonical(to_single(2.0 * p.x * k - v.x)), canonical(to_single(2.0 * p.y * k - v.y)),
+                         canonical(to_single(2.0 * p.z * k - v.z))};
 }
 
 int reflect_on_sphere(const Ray& ray, Ray& out) {
