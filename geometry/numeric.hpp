@@ -29,7 +29,8 @@ inline float to_single(double value) { return static_cast<float>(value); }
 
 // Processors disagree on the sign and payload of the NaNs their arithmetic
 // makes (x86 gives 0xFFC00000, ARM 0x7FC00000): every float a routine writes
-// goes through here, so that a NaN result is always 0x7FC00000.
+// that can be a NaN goes through here, so that a NaN result is always
+// 0x7FC00000.
 inline float canonical(float value) {
     return value == value ? value : std::numeric_limits<float>::quiet_NaN();
 }
@@ -39,12 +40,14 @@ inline float dot3(const Vec3& a, const Vec3& b) {
     return to_single((double{a.x} * b.x + double{a.y} * b.y) + double{a.z} * b.z);
 }
 
-// origin + t*direction, component by component, as written to an output.
+inline Vec3 canonical(const Vec3& v) { return Vec3{canonical(v.x), canonical(v.y), canonical(v.z)}; }
+
+// origin + t*direction, component by component.
 inline Vec3 point_at(const Ray& ray, float t) {
     const Vec3& o = ray.origin;
     const Vec3& d = ray.direction;
-    return Vec3{canonical(to_single(double{d.x} * t + o.x)), canonical(to_single(double{d.y} * t + o.y)),
-                canonical(to_single(double{d.z} * t + o.z))};
+    return Vec3{to_single(double{d.x} * t + o.x), to_single(double{d.y} * t + o.y),
+                to_single(double{d.z} * t + o.z)};
 }
 
 }  // namespace geometry::detail

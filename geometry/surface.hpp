@@ -47,8 +47,7 @@ inline Vec3 surface_point(const Ray& ray, float t) {
     const double qz = double{d.z} * t + o.z;
     // Step: projection onto the sphere.
     const double length = std::sqrt((qx * qx + qy * qy) + qz * qz);
-    return Vec3{canonical(to_single(qx / length)), canonical(to_single(qy / length)),
-                canonical(to_single(qz / length))};
+    return canonical(Vec3{to_single(qx / length), to_single(qy / length), to_single(qz / length)});
 }
 
 // The direction mirrored about the normal at p, R = d - 2(d.p)p/|p|^2,
@@ -61,8 +60,7 @@ inline Vec3 mirrored(const Vec3& d, const Vec3& p) {
     const double pp = (double{p.x} * p.x + double{p.y} * p.y) + double{p.z} * p.z;
     const double w = (2.0 * dp) / pp;
     // Step: mirror.
-    return Vec3{canonical(to_single(d.x - w * p.x)), canonical(to_single(d.y - w * p.y)),
-                canonical(to_single(d.z - w * p.z))};
+    return canonical(Vec3{to_single(d.x - w * p.x), to_single(d.y - w * p.y), to_single(d.z - w * p.z)});
 }
 
 }  // namespace geometry::detail
