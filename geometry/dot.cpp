@@ -3,6 +3,6 @@
 
 namespace geometry {
 
-float dot(const Vec3& a, const Vec3& b) { return detail::dot3(a, b); }
+float dot(const Vec3& a, const Vec3& b) { return detail::canonical(detail::dot3(a, b)); }
 
 }  // namespace geometry

@@ -43,4 +43,19 @@ void reflect_at(const Ray& ray, float t, Ray& out);
 // intersect_sphere does.
 int reflect_on_sphere(const Ray& ray, Ray& out);
 
+// Rays whose origin is a point on the sphere, such as the points and
+// reflected rays written above, for paths of many bounces.  The origin itself
+// is never found again: a ray that leaves the sphere, or runs within 2^-21 rad
+// of its tangent plane, finds nothing (0, output untouched); a ray that goes
+// in finds the far side, projected onto the sphere.
+
+// Writes the point where the ray next meets the sphere and returns 1, or
+// returns 0 and leaves `point` untouched.
+int intersect_from_surface(const Ray& ray, Vec3& point);
+
+// The reflected ray at the point intersect_from_surface finds, with the
+// direction's length kept: returns 1 and writes all of `out`, or returns 0 and
+// leaves `out` untouched, exactly when intersect_from_surface does.
+int reflect_from_surface(const Ray& ray, Ray& out);
+
 }  // namespace geometry

@@ -27,10 +27,20 @@ static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<doubl
 // rounded to the nearest float (ties to even).
 inline float to_single(double value) { return static_cast<float>(value); }
 
+// Processors disagree on the sign and payload of the NaNs their arithmetic
+// makes (x86 gives 0xFFC00000, ARM 0x7FC00000): every float a routine writes
+// that can be a NaN goes through here, so that a NaN result is always
+// 0x7FC00000.
+inline float canonical(float value) {
+    return value == value ? value : std::numeric_limits<float>::quiet_NaN();
+}
+
 // (a.x*b.x + a.y*b.y) + a.z*b.z; float products are exact in double.
 inline float dot3(const Vec3& a, const Vec3& b) {
     return to_single((double{a.x} * b.x + double{a.y} * b.y) + double{a.z} * b.z);
 }
+
+inline Vec3 canonical(const Vec3& v) { return Vec3{canonical(v.x), canonical(v.y), canonical(v.z)}; }
 
 // origin + t*direction, component by component.
 inline Vec3 point_at(const Ray& ray, float t) {

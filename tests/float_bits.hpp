@@ -10,7 +10,8 @@
 
 #include "geometry/geometry.hpp"
 
-// Results are compared by their bits; a NaN matches any NaN.
+// Results are compared by their bits, NaNs included: every NaN the library
+// writes is 0x7FC00000.
 namespace test_support {
 
 inline std::uint32_t bits_of(float value) {
@@ -25,9 +26,7 @@ inline float from_bits(std::uint32_t bits) {
     return value;
 }
 
-inline bool same_bits(float expected, float actual) {
-    return std::isnan(expected) ? std::isnan(actual) : bits_of(expected) == bits_of(actual);
-}
+inline bool same_bits(float expected, float actual) { return bits_of(expected) == bits_of(actual); }
 
 inline std::string describe(float value) {
     char text[48];

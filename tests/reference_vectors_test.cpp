@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,10 @@ struct Vector {
     Ray at{};  // reflect_at(ray, t)
     int reflected = 0;
     Ray out{};  // reflect_on_sphere(ray)
+    int surface_hit = 0;
+    Vec3 surface_point{};  // intersect_from_surface(ray)
+    int surface_reflected = 0;
+    Ray surface_out{};  // reflect_from_surface(ray)
 };
 
 class Fields {
@@ -101,6 +106,20 @@ Vector parse(const std::string& text, int line) {
     v.reflected = f.integer();
     if (v.reflected == 1) {
         v.out = f.ray();
+    } else {
+        f.skip(6);
+    }
+    f.bar();
+    v.surface_hit = f.integer();
+    if (v.surface_hit == 1) {
+        v.surface_point = f.vec3();
+    } else {
+        f.skip(3);
+    }
+    f.bar();
+    v.surface_reflected = f.integer();
+    if (v.surface_reflected == 1) {
+        v.surface_out = f.ray();
     }
     return v;
 }
@@ -149,6 +168,20 @@ std::string differences(const Vector& v) {
         out << "  reflect_on_sphere: " << ok << " " << describe(reflected) << ", expected " << v.reflected
             << " " << describe(expected_out) << "\n";
     }
+    Vec3 surface_point = sentinel.origin;
+    const int surface_hit = geometry::intersect_from_surface(v.ray, surface_point);
+    const Vec3 expected_surface_point = v.surface_hit == 1 ? v.surface_point : sentinel.origin;
+    if (surface_hit != v.surface_hit || !same_bits(expected_surface_point, surface_point)) {
+        out << "  intersect_from_surface: " << surface_hit << " " << describe(surface_point) << ", expected "
+            << v.surface_hit << " " << describe(expected_surface_point) << "\n";
+    }
+    Ray surface_out = sentinel;
+    const int surface_ok = geometry::reflect_from_surface(v.ray, surface_out);
+    const Ray expected_surface_out = v.surface_reflected == 1 ? v.surface_out : sentinel;
+    if (surface_ok != v.surface_reflected || !same_bits(expected_surface_out, surface_out)) {
+        out << "  reflect_from_surface: " << surface_ok << " " << describe(surface_out) << ", expected "
+            << v.surface_reflected << " " << describe(expected_surface_out) << "\n";
+    }
     return out.str();
 }
 
@@ -169,13 +202,16 @@ TEST(ReferenceVectors, EveryRoutineMatchesBitForBit) {
 }
 
 // The vectors cover the cases they are meant to: hits, tangents, both
-// degenerate directions and squared lengths at or past 2^127.
+// degenerate directions, squared lengths at or past 2^127, and rays from the
+// sphere that go in and that leave.
 TEST(ReferenceVectors, CoverTheHardCases) {
     int hits = 0;
     int tangents = 0;
     int tangent_misses = 0;
     int nan_inputs = 0;
     int huge_hits = 0;
+    int surface_hits = 0;
+    int surface_leaving = 0;
     for (const Vector& v : load_vectors()) {
         hits += v.hit;
         tangents += v.count == 1 ? 1 : 0;
@@ -184,12 +220,18 @@ TEST(ReferenceVectors, CoverTheHardCases) {
         nan_inputs += (std::isnan(d.x) || std::isnan(v.ray.origin.y)) ? 1 : 0;
         huge_hits +=
             (v.hit == 1 && double{d.x} * d.x + double{d.y} * d.y + double{d.z} * d.z >= 0x1p127) ? 1 : 0;
+        surface_hits += v.surface_hit;
+        const Vec3& o = v.ray.origin;
+        const bool on_sphere = std::abs((double{o.x} * o.x + double{o.y} * o.y) + double{o.z} * o.z - 1) < 0x1p-20;
+        surface_leaving += (on_sphere && v.surface_hit == 0) ? 1 : 0;
     }
     EXPECT_GE(hits, 1000);
     EXPECT_GE(tangents, 50);
     EXPECT_GE(tangent_misses, 10);
     EXPECT_GE(nan_inputs, 10);
     EXPECT_GE(huge_hits, 10);
+    EXPECT_GE(surface_hits, 1000);
+    EXPECT_GE(surface_leaving, 1000);
 }
 
 }  // namespace

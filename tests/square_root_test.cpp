@@ -1,7 +1,8 @@
 // The square root of the discriminant is taken with sqrt; the numeric rules
 // state it as pow(x, 0.5).  Checked here over every positive finite float,
 // with this platform's math library (every RAYSPHERE_SQRT_CHECK_STRIDE-th
-// float where the build asks for a sample).
+// float where the build asks for a sample), on RAYSPHERE_SQRT_CHECK_THREADS
+// threads, or one per processor when it is 0.
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,14 @@
 #ifndef RAYSPHERE_SQRT_CHECK_STRIDE
 #define RAYSPHERE_SQRT_CHECK_STRIDE 1
 #endif
+#ifndef RAYSPHERE_SQRT_CHECK_THREADS
+#define RAYSPHERE_SQRT_CHECK_THREADS 0
+#endif
 
 namespace {
 
 constexpr std::uint32_t stride = RAYSPHERE_SQRT_CHECK_STRIDE;
+constexpr unsigned threads_asked = RAYSPHERE_SQRT_CHECK_THREADS;
 
 using test_support::from_bits;
 
@@ -46,7 +51,8 @@ std::uint32_t first_difference(std::uint32_t first, std::uint32_t last) {
 }
 
 TEST(SquareRoot, EqualsPowerOneHalfOnEveryPositiveFloat) {
-    const unsigned workers = std::max(1U, std::thread::hardware_concurrency());
+    const unsigned workers =
+        threads_asked != 0 ? threads_asked : std::max(1U, std::thread::hardware_concurrency());
     const std::uint32_t span = (largest_finite - smallest_subnormal) / workers + 1;
     std::vector<std::uint32_t> found(workers, 0);
     const auto check_span = [&found, workers, span](unsigned w) {

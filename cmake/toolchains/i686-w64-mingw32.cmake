@@ -1,6 +1,6 @@
-# 32-bit Windows console programs with MinGW-w64 (POSIX threads).  This kernel
-# cannot start 32-bit Windows programs: build only.  The project adds
-# -msse2 -mfpmath=sse for this processor.
+# 32-bit Windows console programs with MinGW-w64 (POSIX threads), run under
+# Debian's 32-bit wine, itself under qemu-i386 where the kernel cannot start
+# 32-bit programs.  The project adds -msse2 -mfpmath=sse for this processor.
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86)
 
@@ -15,3 +15,4 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # The program runs without MinGW's runtime DLLs.
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine/run-under-wine)

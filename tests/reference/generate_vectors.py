@@ -14,14 +14,18 @@ Usage: generate_vectors.py [OUTPUT]   (default: tests/data/vectors.txt)
 Each data line holds hexadecimal bit patterns of singles, separated by spaces:
 
   ox oy oz dx dy dz t | dot count | hit px py pz | ax ay az bx by bz | hit rx ry rz sx sy sz
+    | hit qx qy qz | hit ux uy uz vx vy vz
 
   - the ray (origin, direction) and a ray parameter t for reflect_at;
   - dot(origin, direction), then count_intersections(ray) in decimal;
   - intersect_sphere: 1 and the point, or 0 and three '-' (point untouched);
   - reflect_at(ray, t): the six components it writes;
-  - reflect_on_sphere: 1 and the six components, or 0 and six '-'.
+  - reflect_on_sphere: 1 and the six components, or 0 and six '-';
+  - intersect_from_surface and reflect_from_surface, the same way.  They are
+    meant for origins on the sphere, and most lines' origins are not; the
+    formulas are still defined there and the library must give their bits.
 
-A NaN result is written as 7fc00000 and compared as "is NaN".
+Every NaN result is 7fc00000, the one NaN the library writes.
 """
 
 import math
@@ -89,6 +93,28 @@ def sqrt_f32(x):
         if q > hi * hi or (q == hi * hi and bits(r) & 1):
             r = up
         elif q < lo * lo or (q == lo * lo and bits(r) & 1):
+            r = down
+        else:
+            return r
+    raise AssertionError("square root did not settle for %r" % x)
+
+
+def sqrt_f64(x):
+    """Correctly rounded double square root of a non-negative double, checked
+    the same way against the exact midpoints to its double neighbours."""
+    if x == INF or x == 0:
+        return x
+    q = Fraction(x)
+    r = math.sqrt(x)
+    for _ in range(4):
+        up = math.nextafter(r, INF)
+        down = math.nextafter(r, 0.0)
+        hi = (Fraction(r) + Fraction(up)) / 2
+        lo = (Fraction(r) + Fraction(down)) / 2
+        even = struct.unpack("<Q", struct.pack("<d", r))[0] & 1 == 0
+        if q > hi * hi or (q == hi * hi and not even):
+            r = up
+        elif q < lo * lo or (q == lo * lo and not even):
             r = down
         else:
             return r
@@ -164,6 +190,46 @@ def reflect_at(o, d, t):
 def reflect_on_sphere(o, d):
     t = choose_t(o, d)
     return None if t is None else reflect_at(o, d, t)
+
+
+# Step: rays that start on the sphere.
+TANGENT_MARGIN = 2.0**-40  # a ray within 2^-21 rad of the tangent plane leaves
+
+
+def far_root(o, d):
+    """The far side's parameter for an origin on the sphere, or None."""
+    a = f32((d[0] * d[0] + d[1] * d[1]) + d[2] * d[2])
+    b = f32(2.0 * ((d[0] * o[0] + d[1] * o[1]) + d[2] * o[2]))
+    if not (b < 0 and b * b > TANGENT_MARGIN * a):
+        return None
+    t = f32(div(-b, a))
+    return t if t < INF else None
+
+
+def surface_point(o, d, t):
+    q = [d[i] * t + o[i] for i in range(3)]
+    length = sqrt_f64((q[0] * q[0] + q[1] * q[1]) + q[2] * q[2])
+    return [f32(div(q[i], length)) for i in range(3)]
+
+
+def mirrored(d, p):
+    dp = (d[0] * p[0] + d[1] * p[1]) + d[2] * p[2]
+    pp = (p[0] * p[0] + p[1] * p[1]) + p[2] * p[2]
+    w = div(2.0 * dp, pp)
+    return [f32(d[i] - w * p[i]) for i in range(3)]
+
+
+def intersect_from_surface(o, d):
+    t = far_root(o, d)
+    return None if t is None else surface_point(o, d, t)
+
+
+def reflect_from_surface(o, d):
+    t = far_root(o, d)
+    if t is None:
+        return None
+    p = surface_point(o, d, t)
+    return p + mirrored(d, p)
 
 
 # Step: the rays.
@@ -261,6 +327,53 @@ def special(rng):
     return ray[:3], ray[3:]
 
 
+def on_sphere(rng):
+    return [f32(x) for x in unit(rng)]
+
+
+def reflected_outward(rng):
+    # What reflect_on_sphere hands a path: it must not find its own surface.
+    while True:
+        o, d = camera(rng) if rng.random() < 0.8 else near_tangent(rng)
+        r = reflect_on_sphere(o, d)
+        if r is not None:
+            return r[:3], r[3:]
+
+
+def from_surface(rng):
+    # Inward, outward, grazing and exactly tangent directions, long and short.
+    p = on_sphere(rng)
+    roll = rng.random()
+    if roll < 0.15:
+        axis = rng.randrange(3)
+        p = [0.0, 0.0, 0.0]
+        p[axis] = rng.choice([1.0, -1.0])
+        d = [0.0, 0.0, 0.0]
+        d[(axis + rng.randrange(1, 3)) % 3] = rng.choice([1.0, -1.0, 3.0])
+        if rng.random() < 0.5:
+            d[axis] = -p[axis] * rng.choice([1.0, 0.5, 2.0**-30])
+        return p, d
+    u = perpendicular(rng, p)
+    if roll < 0.5:
+        angle = rng.choice([1, -1]) * 10.0 ** rng.uniform(-9, -4)
+    else:
+        angle = rng.uniform(-1.5, 1.5)
+    scale = 2.0 ** rng.randint(-40, 40) if rng.random() < 0.3 else 1.0
+    d = [(u[i] * math.cos(angle) - p[i] * math.sin(angle)) * scale for i in range(3)]
+    return p, [f32(x) for x in d]
+
+
+def path(rng):
+    # A ray somewhere along a path of bounces inside the sphere.
+    o, d = from_surface(rng)
+    for _ in range(rng.randint(1, 40)):
+        r = reflect_from_surface(o, d)
+        if r is None:
+            break
+        o, d = r[:3], r[3:]
+    return o, d
+
+
 def choose_reflect_t(rng, o, d):
     t = choose_t(o, d)
     roll = rng.random()
@@ -301,6 +414,13 @@ KINDS = [
     (special, 2000),
 ]
 
+# Drawn from a generator of their own, after the others.
+SURFACE_KINDS = [
+    (reflected_outward, 1500),
+    (from_surface, 1500),
+    (path, 500),
+]
+
 
 def hexes(values):
     return " ".join("%08x" % bits(v) for v in values)
@@ -313,6 +433,12 @@ def line(o, d, t):
     fields += ["|", hexes(reflect_at(o, d, t)), "|"]
     r = reflect_on_sphere(o, d)
     fields += ["1", hexes(r)] if r is not None else ["0", "- - - - - -"]
+    fields.append("|")
+    p = intersect_from_surface(o, d)
+    fields += ["1", hexes(p)] if p is not None else ["0", "- - -"]
+    fields.append("|")
+    r = reflect_from_surface(o, d)
+    fields += ["1", hexes(r)] if r is not None else ["0", "- - - - - -"]
     return " ".join(fields)
 
 
@@ -322,9 +448,13 @@ def main():
     rays = [(o, d) for o, d in FIXED]
     for kind, n in KINDS:
         rays += [kind(rng) for _ in range(n)]
+    surface_rng = random.Random(20261216)
+    for kind, n in SURFACE_KINDS:
+        rays += [kind(surface_rng) for _ in range(n)]
     lines = [
         "# raysphere reference vectors, written by tests/reference/generate_vectors.py; do not edit.",
-        "# ox oy oz dx dy dz t | dot count | hit px py pz | reflect_at | hit reflect_on_sphere",
+        "# ox oy oz dx dy dz t | dot count | hit px py pz | reflect_at | hit reflect_on_sphere"
+        " | hit intersect_from_surface | hit reflect_from_surface",
     ]
     for o, d in rays:
         lines.append(line(o, d, choose_reflect_t(rng, o, d)))

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "geometry/geometry.hpp"
+#include "geometry/numeric.hpp"
+
+// Rays that start on the sphere: the far root of the quadratic, the point
+// there projected back onto the sphere, and a reflection that keeps the
+// direction's length.  Shared by intersect_from_surface and
+// reflect_from_surface, so that they always agree.
+namespace geometry::detail {
+
+// A direction that makes an angle of at most 2^-21 rad with the tangent plane
+// leaves the sphere as far as float rounding can tell: sin(angle) is
+// -B/(2|d|), so the ray goes in only when B < 0 and B^2 > 2^-40 * A.  Both
+// sides are exact in double (a float squared, a float times a power of two).
+constexpr double tangent_margin = 0x1p-40;
+
+// The parameter of the far side for a ray whose origin is on the sphere:
+// true with `t` written, or false when the ray leaves the sphere.
+inline bool far_root(const Ray& ray, float& t) {
+    const Vec3& o = ray.origin;
+    const Vec3& d = ray.direction;
+    // Step: coefficients, as for any ray; C is 0 up to rounding and not used.
+    const float a = to_single((double{d.x} * d.x + double{d.y} * d.y) + double{d.z} * d.z);
+    const float b = to_single(2.0 * ((double{d.x} * o.x + double{d.y} * o.y) + double{d.z} * o.z));
+    // Step: leaving or grazing within rounding: no far side (NaN lands here too).
+    if (!(b < 0.0F && double{b} * b > tangent_margin * a)) {
+        return false;
+    }
+    // Step: far root; the roots sum to -B/A and the near one is the origin's 0.
+    t = to_single(-double{b} / a);
+    return t < std::numeric_limits<float>::infinity();  // A rounded to zero: no finite t
+}
+
+// origin + t*direction, divided by its length so that the point is on the
+// sphere: evaluated in double, each component rounded once.  The projection
+// keeps the rounding of one bounce from carrying into the next.
+inline Vec3 surface_point(const Ray& ray, float t) {
+    const Vec3& o = ray.origin;
+    const Vec3& d = ray.direction;
+    // Step: the point on the chord, unrounded.
+    const double qx = double{d.x} * t + o.x;
+    const double qy = double{d.y} * t + o.y;
+    const double qz = double{d.z} * t + o.z;
+    // Step: projection onto the sphere.
+    const double length = std::sqrt((qx * qx + qy * qy) + qz * qz);
+    return canonical(Vec3{to_single(qx / length), to_single(qy / length), to_single(qz / length)});
+}
+
+// The direction mirrored about the normal at p, R = d - 2(d.p)p/|p|^2,
+// evaluated in double and rounded once per component.  Neither d.p nor |p|^2
+// is rounded to float: a rounded dot product would repeat the same rounding
+// at every bounce of a path and change the direction's length steadily.
+inline Vec3 mirrored(const Vec3& d, const Vec3& p) {
+    // Step: w = 2(d.p)/|p|^2.
+    const double dp = (double{d.x} * p.x + double{d.y} * p.y) + double{d.z} * p.z;
+    const double pp = (double{p.x} * p.x + double{p.y} * p.y) + double{p.z} * p.z;
+    const double w = (2.0 * dp) / pp;
+    // Step: mirror.
+    return canonical(Vec3{to_single(d.x - w * p.x), to_single(d.y - w * p.y), to_single(d.z - w * p.z)});
+}
+
+}  // namespace geometry::detail
