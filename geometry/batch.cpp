@@ -188,44 +188,66 @@ HWY_INLINE void store_hits(MF hit, int* hits) {
                reinterpret_cast<std::int32_t*>(hits));
 }
 
-// Copies lane i's record to out[i] where the lane hit, leaving the others
-// untouched.
-template <typename Record>
-HWY_INLINE void store_where(MF hit, const Record* lanes, Record* out) {
-    const std::size_t n = hn::Lanes(DD());
-    std::uint8_t bits[(max_lanes + 7) / 8] = {};
-    hn::StoreMaskBits(DF(), hit, bits);
-    for (std::size_t i = 0; i < n; ++i) {
-        if ((bits[i / 8] >> (i % 8)) & 1U) {
-            out[i] = lanes[i];
+// i / 3 for every lane i of three vectors: an interleaved store of three
+// vectors writes three lanes per record, and lane i belongs to record i / 3.
+template <typename T>
+struct Thirds {
+    T index[3 * max_lanes];
+    constexpr Thirds() : index() {
+        for (std::size_t i = 0; i < 3 * max_lanes; ++i) {
+            index[i] = static_cast<T>(i / 3);
         }
     }
+};
+
+// Stores the k-th of three interleaved vectors only in the lanes of records
+// that hit (hit_lanes: all ones where the record's lane hit), so that the
+// other records stay untouched.
+template <class D>
+HWY_INLINE void store_third(D d, hn::Vec<D> v, hn::Vec<D> hit_lanes, std::size_t k, hn::TFromD<D>* out) {
+    static constexpr Thirds<hwy::MakeSigned<hn::TFromD<D>>> thirds{};
+    const std::size_t n = hn::Lanes(d);
+    const auto record_hit = hn::TableLookupLanes(hit_lanes, hn::SetTableIndices(d, thirds.index + k * n));
+    hn::BlendedStore(v, hn::MaskFromVec(record_hit), d, out + k * n);
 }
 
 HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
+    const DF df;
+    const std::size_t n = hn::Lanes(df);
+    auto* to = reinterpret_cast<float*>(points);
     const VF x = quiet_nan_for_nan(p.x);
     const VF y = quiet_nan_for_nan(p.y);
     const VF z = quiet_nan_for_nan(p.z);
-    if (hn::CountTrue(DF(), hit) == hn::Lanes(DD())) {
-        hn::StoreInterleaved3(x, y, z, DF(), reinterpret_cast<float*>(points));
+    if (hn::CountTrue(df, hit) == n) {
+        hn::StoreInterleaved3(x, y, z, df, to);
         return;
     }
     HWY_ALIGN float lanes[3 * max_lanes];
-    hn::StoreInterleaved3(x, y, z, DF(), lanes);
-    store_where(hit, reinterpret_cast<const Vec3*>(lanes), points);
+    hn::StoreInterleaved3(x, y, z, df, lanes);
+    const VF hit_lanes = hn::VecFromMask(df, hit);
+    for (std::size_t k = 0; k < 3; ++k) {
+        store_third(df, hn::Load(df, lanes + k * n), hit_lanes, k, to);
+    }
 }
 
 HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
+    const DU du;
+    const std::size_t n = hn::Lanes(du);
+    auto* to = reinterpret_cast<std::uint64_t*>(out);
     const VU oxy = unit_of(quiet_nan_for_nan(r.ox), quiet_nan_for_nan(r.oy));
     const VU ozdx = unit_of(quiet_nan_for_nan(r.oz), quiet_nan_for_nan(r.dx));
     const VU dydz = unit_of(quiet_nan_for_nan(r.dy), quiet_nan_for_nan(r.dz));
-    if (hn::CountTrue(DF(), hit) == hn::Lanes(DD())) {
-        hn::StoreInterleaved3(oxy, ozdx, dydz, DU(), reinterpret_cast<std::uint64_t*>(out));
+    if (hn::CountTrue(DF(), hit) == n) {
+        hn::StoreInterleaved3(oxy, ozdx, dydz, du, to);
         return;
     }
     HWY_ALIGN std::uint64_t lanes[3 * max_lanes];
-    hn::StoreInterleaved3(oxy, ozdx, dydz, DU(), lanes);
-    store_where(hit, reinterpret_cast<const Ray*>(lanes), out);
+    hn::StoreInterleaved3(oxy, ozdx, dydz, du, lanes);
+    const hn::Rebind<std::int64_t, DD> di64;
+    const VU hit_lanes = hn::BitCast(du, hn::PromoteTo(di64, hn::BitCast(DI(), hn::VecFromMask(DF(), hit))));
+    for (std::size_t k = 0; k < 3; ++k) {
+        store_third(du, hn::Load(du, lanes + k * n), hit_lanes, k, to);
+    }
 }
 
 // One vector of rays through each routine.  Each reads all its rays before
