@@ -69,8 +69,10 @@ HWY_INLINE VF to_single(VD value) {
 
 // Every NaN the batch writes is the quiet NaN 0x7FC00000, whatever the
 // hardware produced.
-HWY_INLINE VF quiet_nan_for_nan(VF x) {
-    const VF quiet_nan = hn::BitCast(DF(), hn::Set(DU32(), 0x7FC00000U));
+template <class V>
+HWY_INLINE V quiet_nan_for_nan(V x) {
+    const hn::DFromV<V> d;
+    const V quiet_nan = hn::BitCast(d, hn::Set(hn::RebindToUnsigned<decltype(d)>(), 0x7FC00000U));
     return hn::IfThenElse(hn::IsNaN(x), quiet_nan, x);
 }
 
@@ -90,6 +92,46 @@ HWY_INLINE VU unit_of(VF first, VF second) {
     return hn::Or(low, hn::ShiftLeft<32>(high));
 }
 
+// On AVX-512, two-source permutes of whole records (below) take fewer steps
+// than LoadInterleaved3 and StoreInterleaved3 on 64-bit units; every other
+// target uses those.
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// Eight rays as three vectors of sixteen floats; component c of ray i is
+// float 6i + c.  Two two-source permutes gather two components, the first
+// in the low eight lanes, the second in the high eight.
+struct PairIndices {
+    std::int32_t from_first_two[16];  // floats 0-31 of the first two vectors
+    std::int32_t from_third[16];      // lanes kept, or floats 32-47 from the third
+    constexpr PairIndices(int first, int second) : from_first_two(), from_third() {
+        for (int lane = 0; lane < 16; ++lane) {
+            const int f = 6 * (lane % 8) + (lane < 8 ? first : second);
+            from_first_two[lane] = f < 32 ? f : 0;
+            from_third[lane] = f < 32 ? lane : 16 + (f - 32);
+        }
+    }
+};
+
+HWY_INLINE void load_pair(const __m512 (&records)[3], const PairIndices& index, VF& first, VF& second) {
+    const __m512 low =
+        _mm512_permutex2var_ps(records[0], _mm512_loadu_si512(index.from_first_two), records[1]);
+    const hn::Vec512<float> both{
+        _mm512_permutex2var_ps(low, _mm512_loadu_si512(index.from_third), records[2])};
+    first = hn::LowerHalf(DF(), both);
+    second = hn::UpperHalf(DF(), both);
+}
+
+HWY_INLINE Rays load_rays(const Ray* rays) {
+    static constexpr PairIndices ox_oz{0, 2}, oy_dx{1, 3}, dy_dz{4, 5};
+    const auto* floats = reinterpret_cast<const float*>(rays);
+    const __m512 records[3] = {_mm512_loadu_ps(floats), _mm512_loadu_ps(floats + 16),
+                               _mm512_loadu_ps(floats + 32)};
+    Rays r;
+    load_pair(records, ox_oz, r.ox, r.oz);
+    load_pair(records, oy_dx, r.oy, r.dx);
+    load_pair(records, dy_dz, r.dy, r.dz);
+    return r;
+}
+#else
 // Lanes(DD()) rays from `rays`: three 64-bit units each, (ox, oy) (oz, dx) (dy, dz).
 HWY_INLINE Rays load_rays(const Ray* rays) {
     VU oxy, ozdx, dydz;
@@ -97,6 +139,7 @@ HWY_INLINE Rays load_rays(const Ray* rays) {
     return Rays{low_float(oxy),   high_float(oxy), low_float(ozdx),
                 high_float(ozdx), low_float(dydz), high_float(dydz)};
 }
+#endif
 
 // |origin + t*direction|^2 = 1 as a*t^2 + b*t + c = 0, lane by lane.
 struct Quadratic {
@@ -211,6 +254,45 @@ HWY_INLINE void store_third(D d, hn::Vec<D> v, hn::Vec<D> hit_lanes, std::size_t
     hn::BlendedStore(v, hn::MaskFromVec(record_hit), d, out + k * n);
 }
 
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// Eight points as 24 floats: float j of output vector k is component
+// (16k + j) % 3 of point (16k + j) / 3, permuted from (x|y) and (z|z).
+struct PointIndices {
+    std::int32_t from_pairs[2][16];
+    std::uint16_t lanes_of[256][2];  // the output lanes of the points a hit mask selects
+    constexpr PointIndices() : from_pairs(), lanes_of() {
+        for (int k = 0; k < 2; ++k) {
+            for (int lane = 0; lane < 16 && 16 * k + lane < 24; ++lane) {
+                const int point = (16 * k + lane) / 3;
+                from_pairs[k][lane] = 8 * ((16 * k + lane) % 3) + point;
+                for (int bits = 0; bits < 256; ++bits) {
+                    if ((bits >> point) & 1) {
+                        lanes_of[bits][k] = static_cast<std::uint16_t>(lanes_of[bits][k] | (1U << lane));
+                    }
+                }
+            }
+        }
+    }
+};
+
+HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
+    static constexpr PointIndices index{};
+    const hn::Full512<float> d16;
+    const __m512 xy = quiet_nan_for_nan(hn::Combine(d16, p.y, p.x)).raw;
+    const __m512 zz = quiet_nan_for_nan(hn::Combine(d16, p.z, p.z)).raw;
+    auto* to = reinterpret_cast<float*>(points);
+    const unsigned bits = static_cast<unsigned>(hit.raw);
+    const __m512 first = _mm512_permutex2var_ps(xy, _mm512_loadu_si512(index.from_pairs[0]), zz);
+    const __m512 second = _mm512_permutex2var_ps(xy, _mm512_loadu_si512(index.from_pairs[1]), zz);
+    if (bits == 0xFF) {
+        _mm512_storeu_ps(to, first);
+        _mm256_storeu_ps(to + 16, _mm512_castps512_ps256(second));
+    } else {
+        _mm512_mask_storeu_ps(to, index.lanes_of[bits][0], first);
+        _mm512_mask_storeu_ps(to + 16, index.lanes_of[bits][1], second);
+    }
+}
+#else
 HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
     const DF df;
     const std::size_t n = hn::Lanes(df);
@@ -229,7 +311,58 @@ HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
         store_third(df, hn::Load(df, lanes + k * n), hit_lanes, k, to);
     }
 }
+#endif
 
+#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
+// The inverse of load_rays: the components in pairs (ox|oz) (oy|dx) (dy|dz),
+// and float j of output vector k is component (16k + j) % 6 of ray
+// (16k + j) / 6; two two-source permutes form each output vector.
+struct RecordIndices {
+    std::int32_t from_first_two[3][16];  // lanes of (ox|oz) (oy|dx)
+    std::int32_t from_third[3][16];      // lanes kept, or lanes of (dy|dz)
+    std::uint16_t lanes_of[256][3];      // the output lanes of the rays a hit mask selects
+    constexpr RecordIndices() : from_first_two(), from_third(), lanes_of() {
+        constexpr int pair_of[6] = {0, 1, 0, 1, 2, 2};
+        constexpr int half_of[6] = {0, 0, 1, 1, 0, 1};
+        for (int k = 0; k < 3; ++k) {
+            for (int lane = 0; lane < 16; ++lane) {
+                const int f = 16 * k + lane;
+                const int ray = f / 6;
+                const int pair = pair_of[f % 6];
+                const int source = 8 * half_of[f % 6] + ray;
+                from_first_two[k][lane] = pair == 2 ? 0 : 16 * pair + source;
+                from_third[k][lane] = pair == 2 ? 16 + source : lane;
+                for (int bits = 0; bits < 256; ++bits) {
+                    if ((bits >> ray) & 1) {
+                        lanes_of[bits][k] = static_cast<std::uint16_t>(lanes_of[bits][k] | (1U << lane));
+                    }
+                }
+            }
+        }
+    }
+};
+
+HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
+    static constexpr RecordIndices index{};
+    const hn::Full512<float> d16;
+    const hn::Vec512<float> pairs[3] = {quiet_nan_for_nan(hn::Combine(d16, r.oz, r.ox)),
+                                        quiet_nan_for_nan(hn::Combine(d16, r.dx, r.oy)),
+                                        quiet_nan_for_nan(hn::Combine(d16, r.dz, r.dy))};
+    auto* to = reinterpret_cast<float*>(out);
+    const unsigned bits = static_cast<unsigned>(hit.raw);
+    for (int k = 0; k < 3; ++k) {
+        const __m512 low =
+            _mm512_permutex2var_ps(pairs[0].raw, _mm512_loadu_si512(index.from_first_two[k]), pairs[1].raw);
+        const __m512 record =
+            _mm512_permutex2var_ps(low, _mm512_loadu_si512(index.from_third[k]), pairs[2].raw);
+        if (bits == 0xFF) {
+            _mm512_storeu_ps(to + 16 * k, record);
+        } else {
+            _mm512_mask_storeu_ps(to + 16 * k, index.lanes_of[bits][k], record);
+        }
+    }
+}
+#else
 HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
     const DU du;
     const std::size_t n = hn::Lanes(du);
@@ -249,6 +382,7 @@ HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
         store_third(du, hn::Load(du, lanes + k * n), hit_lanes, k, to);
     }
 }
+#endif
 
 // One vector of rays through each routine.  Each reads all its rays before
 // it writes, so `out` may be `rays`.
