@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "geometry/batch_targets.hpp"
@@ -20,7 +21,7 @@
 #include <hwy/highway.h>
 
 HWY_BEFORE_NAMESPACE();
-namespace geometry::detail::HWY_NAMESPACE {
+namespace geometry::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // Lanes of double for the expressions, and tags with as many lanes of the
@@ -131,6 +132,23 @@ HWY_INLINE Rays load_rays(const Ray* rays) {
     load_pair(records, dy_dz, r.dy, r.dz);
     return r;
 }
+#elif HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
+// These targets would read the 64-bit units through a uint64_t pointer, which
+// a Ray (aligned as a float) does not allow: lane by lane instead.
+HWY_INLINE Rays load_rays(const Ray* rays) {
+    HWY_ALIGN float lanes[6][max_lanes];
+    for (std::size_t i = 0; i < hn::Lanes(DD()); ++i) {
+        const Ray& ray = rays[i];
+        const float components[6] = {ray.origin.x,    ray.origin.y,    ray.origin.z,
+                                     ray.direction.x, ray.direction.y, ray.direction.z};
+        for (std::size_t c = 0; c < 6; ++c) {
+            lanes[c][i] = components[c];
+        }
+    }
+    const DF df;
+    return Rays{hn::Load(df, lanes[0]), hn::Load(df, lanes[1]), hn::Load(df, lanes[2]),
+                hn::Load(df, lanes[3]), hn::Load(df, lanes[4]), hn::Load(df, lanes[5])};
+}
 #else
 // Lanes(DD()) rays from `rays`: three 64-bit units each, (ox, oy) (oz, dx) (dy, dz).
 HWY_INLINE Rays load_rays(const Ray* rays) {
@@ -231,6 +249,20 @@ HWY_INLINE void store_hits(MF hit, int* hits) {
                reinterpret_cast<std::int32_t*>(hits));
 }
 
+// Copies lane i's record from `lanes` (records packed one after another) to
+// out[i] where the lane hit, leaving the other records untouched.
+template <typename Record, typename Unit>
+HWY_INLINE void copy_hits(MF hit, const Unit* lanes, Record* out) {
+    std::uint8_t bits[(max_lanes + 7) / 8] = {};
+    hn::StoreMaskBits(DF(), hit, bits);
+    for (std::size_t i = 0; i < hn::Lanes(DD()); ++i) {
+        if ((bits[i / 8] >> (i % 8)) & 1U) {
+            std::memcpy(&out[i], lanes + i * (sizeof(Record) / sizeof(Unit)), sizeof(Record));
+        }
+    }
+}
+
+#if HWY_TARGET == HWY_AVX2
 // i / 3 for every lane i of three vectors: an interleaved store of three
 // vectors writes three lanes per record, and lane i belongs to record i / 3.
 template <typename T>
@@ -243,9 +275,9 @@ struct Thirds {
     }
 };
 
-// Stores the k-th of three interleaved vectors only in the lanes of records
-// that hit (hit_lanes: all ones where the record's lane hit), so that the
-// other records stay untouched.
+// AVX2 has masked stores of 32- and 64-bit lanes: stores the k-th of three
+// interleaved vectors only in the lanes of records that hit (hit_lanes: all
+// ones where the record's lane hit).
 template <class D>
 HWY_INLINE void store_third(D d, hn::Vec<D> v, hn::Vec<D> hit_lanes, std::size_t k, hn::TFromD<D>* out) {
     static constexpr Thirds<hwy::MakeSigned<hn::TFromD<D>>> thirds{};
@@ -253,6 +285,7 @@ HWY_INLINE void store_third(D d, hn::Vec<D> v, hn::Vec<D> hit_lanes, std::size_t
     const auto record_hit = hn::TableLookupLanes(hit_lanes, hn::SetTableIndices(d, thirds.index + k * n));
     hn::BlendedStore(v, hn::MaskFromVec(record_hit), d, out + k * n);
 }
+#endif
 
 #if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
 // Eight points as 24 floats: float j of output vector k is component
@@ -306,10 +339,14 @@ HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
     }
     HWY_ALIGN float lanes[3 * max_lanes];
     hn::StoreInterleaved3(x, y, z, df, lanes);
+#if HWY_TARGET == HWY_AVX2
     const VF hit_lanes = hn::VecFromMask(df, hit);
     for (std::size_t k = 0; k < 3; ++k) {
         store_third(df, hn::Load(df, lanes + k * n), hit_lanes, k, to);
     }
+#else
+    copy_hits(hit, lanes, points);
+#endif
 }
 #endif
 
@@ -365,22 +402,27 @@ HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
 #else
 HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
     const DU du;
-    const std::size_t n = hn::Lanes(du);
-    auto* to = reinterpret_cast<std::uint64_t*>(out);
     const VU oxy = unit_of(quiet_nan_for_nan(r.ox), quiet_nan_for_nan(r.oy));
     const VU ozdx = unit_of(quiet_nan_for_nan(r.oz), quiet_nan_for_nan(r.dx));
     const VU dydz = unit_of(quiet_nan_for_nan(r.dy), quiet_nan_for_nan(r.dz));
-    if (hn::CountTrue(DF(), hit) == n) {
-        hn::StoreInterleaved3(oxy, ozdx, dydz, du, to);
+    HWY_ALIGN std::uint64_t lanes[3 * max_lanes];
+#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128  // see load_rays
+    if (hn::CountTrue(DF(), hit) == hn::Lanes(du)) {
+        hn::StoreInterleaved3(oxy, ozdx, dydz, du, reinterpret_cast<std::uint64_t*>(out));
         return;
     }
-    HWY_ALIGN std::uint64_t lanes[3 * max_lanes];
+#endif
     hn::StoreInterleaved3(oxy, ozdx, dydz, du, lanes);
+#if HWY_TARGET == HWY_AVX2
     const hn::Rebind<std::int64_t, DD> di64;
     const VU hit_lanes = hn::BitCast(du, hn::PromoteTo(di64, hn::BitCast(DI(), hn::VecFromMask(DF(), hit))));
     for (std::size_t k = 0; k < 3; ++k) {
-        store_third(du, hn::Load(du, lanes + k * n), hit_lanes, k, to);
+        store_third(du, hn::Load(du, lanes + k * hn::Lanes(du)), hit_lanes, k,
+                    reinterpret_cast<std::uint64_t*>(out));
     }
+#else
+    copy_hits(hit, lanes, out);
+#endif
 }
 #endif
 
@@ -474,33 +516,29 @@ void reflect_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
     run_vectors(rays, n, out, hits, reflect_vector);
 }
 
-}  // namespace geometry::detail::HWY_NAMESPACE
+}  // namespace geometry::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
 #if HWY_ONCE
 namespace geometry {
 
-namespace detail {
-
 HWY_EXPORT(count_batch);
 HWY_EXPORT(intersect_batch);
 HWY_EXPORT(reflect_batch);
 
-std::int64_t batch_targets() { return HWY_TARGETS; }
-
-}  // namespace detail
-
 void count_intersections(const Ray* rays, std::size_t n, int* counts) {
-    HWY_DYNAMIC_DISPATCH(detail::count_batch)(rays, n, counts);
+    HWY_DYNAMIC_DISPATCH(count_batch)(rays, n, counts);
 }
 
 void intersect_sphere(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    HWY_DYNAMIC_DISPATCH(detail::intersect_batch)(rays, n, points, hits);
+    HWY_DYNAMIC_DISPATCH(intersect_batch)(rays, n, points, hits);
 }
 
 void reflect_on_sphere(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    HWY_DYNAMIC_DISPATCH(detail::reflect_batch)(rays, n, out, hits);
+    HWY_DYNAMIC_DISPATCH(reflect_batch)(rays, n, out, hits);
 }
+
+std::int64_t detail::batch_targets() { return HWY_TARGETS; }
 
 }  // namespace geometry
 #endif  // HWY_ONCE
