@@ -12,6 +12,7 @@
 #include "geometry/batch_targets.hpp"
 #include "geometry/geometry.hpp"
 #include "geometry/numeric.hpp"
+#include "geometry/surface.hpp"
 
 // Re-includes this file once per target.
 #undef HWY_TARGET_INCLUDE
@@ -241,6 +242,61 @@ HWY_INLINE Rays reflect_at(const Rays& ray, VF t) {
                 to_single(hn::Sub(hn::Mul(hn::Mul(two, wide(p.z)), wide(k)), wide(v.z)))};
 }
 
+// Which lanes, for origins on the sphere, go in and find the far side at a
+// finite t, with `t` written for those lanes.
+HWY_INLINE MF far_root(const Rays& ray, VF& t) {
+    const VD ox = wide(ray.ox), oy = wide(ray.oy), oz = wide(ray.oz);
+    const VD dx = wide(ray.dx), dy = wide(ray.dy), dz = wide(ray.dz);
+    // Step: coefficients, as for any ray; C is 0 up to rounding and not used.
+    const VF a = to_single(sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz)));
+    const VF b = to_single(hn::Mul(hn::Set(DD(), 2.0), sum3(hn::Mul(dx, ox), hn::Mul(dy, oy), hn::Mul(dz, oz))));
+    // Step: leaving or grazing within rounding: no far side (NaN lands here too).
+    // The comparison is in double lanes; its mask reaches the float lanes as
+    // 1.0 or 0.0 rounded to float.
+    const VD wb = wide(b);
+    const VD steep = hn::IfThenElseZero(hn::Gt(hn::Mul(wb, wb), hn::Mul(hn::Set(DD(), detail::tangent_margin), wide(a))),
+                                        hn::Set(DD(), 1.0));
+    const MF in = hn::And(hn::Lt(b, hn::Zero(DF())), hn::Gt(to_single(steep), hn::Zero(DF())));
+    if (hn::AllFalse(DF(), in)) {
+        return in;
+    }
+    // Step: far root; the roots sum to -B/A and the near one is the origin's 0.
+    t = to_single(hn::Div(hn::Neg(wb), wide(a)));
+    return hn::And(in, hn::Lt(t, hn::Set(DF(), std::numeric_limits<float>::infinity())));
+}
+
+// origin + t*direction, divided by its length so that the point is on the
+// sphere: evaluated in double, each component rounded once.
+HWY_INLINE Points surface_point(const Rays& ray, VF t) {
+    const VD wt = wide(t);
+    // Step: the point on the chord, unrounded.
+    const VD qx = hn::Add(hn::Mul(wide(ray.dx), wt), wide(ray.ox));
+    const VD qy = hn::Add(hn::Mul(wide(ray.dy), wt), wide(ray.oy));
+    const VD qz = hn::Add(hn::Mul(wide(ray.dz), wt), wide(ray.oz));
+    // Step: projection onto the sphere.
+    const VD length = hn::Sqrt(sum3(hn::Mul(qx, qx), hn::Mul(qy, qy), hn::Mul(qz, qz)));
+    return Points{to_single(hn::Div(qx, length)), to_single(hn::Div(qy, length)), to_single(hn::Div(qz, length))};
+}
+
+// The reflected rays at the far side: the direction mirrored about the normal
+// at p, R = d - 2(d.p)p/|p|^2, with d.p and |p|^2 unrounded.
+HWY_INLINE Rays reflect_from_surface_at(const Rays& ray, VF t) {
+    const Points p = surface_point(ray, t);
+    const VD px = wide(p.x), py = wide(p.y), pz = wide(p.z);
+    const VD dx = wide(ray.dx), dy = wide(ray.dy), dz = wide(ray.dz);
+    // Step: w = 2(d.p)/|p|^2.
+    const VD dp = sum3(hn::Mul(dx, px), hn::Mul(dy, py), hn::Mul(dz, pz));
+    const VD pp = sum3(hn::Mul(px, px), hn::Mul(py, py), hn::Mul(pz, pz));
+    const VD w = hn::Div(hn::Mul(hn::Set(DD(), 2.0), dp), pp);
+    // Step: mirror.
+    return Rays{p.x,
+                p.y,
+                p.z,
+                to_single(hn::Sub(dx, hn::Mul(w, px))),
+                to_single(hn::Sub(dy, hn::Mul(w, py))),
+                to_single(hn::Sub(dz, hn::Mul(w, pz)))};
+}
+
 // hits[i] = 1 where the lane hit, else 0.
 HWY_INLINE void store_hits(MF hit, int* hits) {
     static_assert(sizeof(int) == sizeof(std::int32_t), "hits are written as 32-bit lanes");
@@ -460,6 +516,26 @@ HWY_INLINE void reflect_vector(const Ray* rays, Ray* out, int* hits) {
     }
 }
 
+HWY_INLINE void intersect_from_surface_vector(const Ray* rays, Vec3* points, int* hits) {
+    const Rays ray = load_rays(rays);
+    VF t = hn::Zero(DF());
+    const MF hit = far_root(ray, t);
+    store_hits(hit, hits);
+    if (!hn::AllFalse(DF(), hit)) {
+        store_points(hit, surface_point(ray, t), points);
+    }
+}
+
+HWY_INLINE void reflect_from_surface_vector(const Ray* rays, Ray* out, int* hits) {
+    const Rays ray = load_rays(rays);
+    VF t = hn::Zero(DF());
+    const MF hit = far_root(ray, t);
+    store_hits(hit, hits);
+    if (!hn::AllFalse(DF(), hit)) {
+        store_rays(hit, reflect_from_surface_at(ray, t), out);
+    }
+}
+
 // Runs `vector(rays, out, hits)` over whole vectors of rays, then over the
 // last few copied into a vector's worth of records (the spare lanes hold zero
 // rays, whose results are dropped): the hits are copied back, and each output
@@ -516,6 +592,14 @@ void reflect_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
     run_vectors(rays, n, out, hits, reflect_vector);
 }
 
+void intersect_from_surface_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
+    run_vectors(rays, n, points, hits, intersect_from_surface_vector);
+}
+
+void reflect_from_surface_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
+    run_vectors(rays, n, out, hits, reflect_from_surface_vector);
+}
+
 }  // namespace geometry::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -525,6 +609,8 @@ namespace geometry {
 HWY_EXPORT(count_batch);
 HWY_EXPORT(intersect_batch);
 HWY_EXPORT(reflect_batch);
+HWY_EXPORT(intersect_from_surface_batch);
+HWY_EXPORT(reflect_from_surface_batch);
 
 void count_intersections(const Ray* rays, std::size_t n, int* counts) {
     HWY_DYNAMIC_DISPATCH(count_batch)(rays, n, counts);
@@ -536,6 +622,14 @@ void intersect_sphere(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
 
 void reflect_on_sphere(const Ray* rays, std::size_t n, Ray* out, int* hits) {
     HWY_DYNAMIC_DISPATCH(reflect_batch)(rays, n, out, hits);
+}
+
+void intersect_from_surface(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
+    HWY_DYNAMIC_DISPATCH(intersect_from_surface_batch)(rays, n, points, hits);
+}
+
+void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits) {
+    HWY_DYNAMIC_DISPATCH(reflect_from_surface_batch)(rays, n, out, hits);
 }
 
 std::int64_t detail::batch_targets() { return HWY_TARGETS; }

@@ -34,4 +34,16 @@ void reflect_on_sphere(const Ray* rays, std::size_t n, Ray* out, int* hits) {
     }
 }
 
+void intersect_from_surface(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
+    for (std::size_t i = 0; i < n; ++i) {
+        hits[i] = intersect_from_surface(rays[i], points[i]);
+    }
+}
+
+void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits) {
+    for (std::size_t i = 0; i < n; ++i) {
+        hits[i] = reflect_from_surface(rays[i], out[i]);
+    }
+}
+
 }  // namespace geometry

@@ -70,5 +70,7 @@ int reflect_from_surface(const Ray& ray, Ray& out);
 void count_intersections(const Ray* rays, std::size_t n, int* counts);
 void intersect_sphere(const Ray* rays, std::size_t n, Vec3* points, int* hits);
 void reflect_on_sphere(const Ray* rays, std::size_t n, Ray* out, int* hits);
+void intersect_from_surface(const Ray* rays, std::size_t n, Vec3* points, int* hits);
+void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits);
 
 }  // namespace geometry

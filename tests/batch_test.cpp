@@ -41,13 +41,6 @@ using test_support::sentinel;
 
 constexpr std::uint32_t quiet_nan = 0x7FC00000U;
 
-// The batch writes every NaN as the quiet NaN 0x7FC00000; the one-ray
-// results it is held to have their NaNs mapped to that NaN here, so that the
-// comparison is plain bit equality.
-float canonical(float value) { return std::isnan(value) ? from_bits(quiet_nan) : value; }
-Vec3 canonical(const Vec3& v) { return {canonical(v.x), canonical(v.y), canonical(v.z)}; }
-Ray canonical(const Ray& r) { return {canonical(r.origin), canonical(r.direction)}; }
-
 bool identical(const Vec3& a, const Vec3& b) {
     return bits_of(a.x) == bits_of(b.x) && bits_of(a.y) == bits_of(b.y) && bits_of(a.z) == bits_of(b.z);
 }
@@ -62,6 +55,10 @@ struct Expected {
     Vec3 point{};    // sentinel.origin where there is no hit
     Ray out{};       // sentinel where there is no hit
     Ray in_place{};  // the ray itself where there is no hit
+    int surface_hit = 0;
+    Vec3 surface_point{};  // intersect_from_surface, sentinel.origin where 0
+    Ray surface_out{};     // reflect_from_surface, sentinel where 0
+    Ray surface_in_place{};
 };
 
 std::vector<Expected> expected_for(const std::vector<Ray>& rays) {
@@ -74,17 +71,17 @@ std::vector<Expected> expected_for(const std::vector<Ray>& rays) {
         e.out = sentinel;
         EXPECT_EQ(e.hit, geometry::reflect_on_sphere(rays[i], e.out));
         e.in_place = e.hit == 1 ? e.out : rays[i];
-        if (e.hit == 1) {
-            e.point = canonical(e.point);
-            e.out = canonical(e.out);
-            e.in_place = e.out;
-        }
+        e.surface_point = sentinel.origin;
+        e.surface_hit = geometry::intersect_from_surface(rays[i], e.surface_point);
+        e.surface_out = sentinel;
+        EXPECT_EQ(e.surface_hit, geometry::reflect_from_surface(rays[i], e.surface_out));
+        e.surface_in_place = e.surface_hit == 1 ? e.surface_out : rays[i];
     }
     return expected;
 }
 
-// Runs the three batch routines on rays[0, n) (and reflect_on_sphere once
-// more in place) with outputs preset to sentinels, one guard record on each
+// Runs the five batch routines on rays[0, n) (and both reflections once more
+// in place) with outputs preset to sentinels, one guard record on each
 // side; returns a description of the first differences, empty when none.
 std::string differences(const Ray* rays, const Expected* expected, std::size_t n) {
     constexpr int unwritten = -7;
@@ -96,11 +93,22 @@ std::string differences(const Ray* rays, const Expected* expected, std::size_t n
     std::vector<Ray> out(n + 2, sentinel);
     std::vector<Ray> in_place(n + 2, sentinel);
     std::copy(rays, rays + n, in_place.begin() + 1);
+    std::vector<int> surface_hits(n + 2, unwritten);
+    std::vector<int> surface_reflect_hits(n + 2, unwritten);
+    std::vector<int> surface_in_place_hits(n + 2, unwritten);
+    std::vector<Vec3> surface_points(n + 2, sentinel.origin);
+    std::vector<Ray> surface_out(n + 2, sentinel);
+    std::vector<Ray> surface_in_place(n + 2, sentinel);
+    std::copy(rays, rays + n, surface_in_place.begin() + 1);
 
     geometry::count_intersections(rays, n, counts.data() + 1);
     geometry::intersect_sphere(rays, n, points.data() + 1, hits.data() + 1);
     geometry::reflect_on_sphere(rays, n, out.data() + 1, reflect_hits.data() + 1);
     geometry::reflect_on_sphere(in_place.data() + 1, n, in_place.data() + 1, in_place_hits.data() + 1);
+    geometry::intersect_from_surface(rays, n, surface_points.data() + 1, surface_hits.data() + 1);
+    geometry::reflect_from_surface(rays, n, surface_out.data() + 1, surface_reflect_hits.data() + 1);
+    geometry::reflect_from_surface(surface_in_place.data() + 1, n, surface_in_place.data() + 1,
+                                   surface_in_place_hits.data() + 1);
 
     std::ostringstream report;
     int shown = 0;
@@ -112,7 +120,9 @@ std::string differences(const Ray* rays, const Expected* expected, std::size_t n
     for (std::size_t slot = 0; slot < n + 2; ++slot) {
         const bool guard = slot == 0 || slot == n + 1;
         const Expected e =
-            guard ? Expected{unwritten, unwritten, sentinel.origin, sentinel, sentinel} : expected[slot - 1];
+            guard ? Expected{unwritten, unwritten, sentinel.origin, sentinel, sentinel,
+                             unwritten, sentinel.origin, sentinel, sentinel}
+                  : expected[slot - 1];
         auto ray = [&] { return guard ? std::string("guard") : describe(rays[slot - 1]); };
         if (counts[slot] != e.count) {
             differ(slot, "count " + std::to_string(counts[slot]) + ", expected " + std::to_string(e.count) +
@@ -131,6 +141,22 @@ std::string differences(const Ray* rays, const Expected* expected, std::size_t n
             differ(slot, "reflect in place " + std::to_string(in_place_hits[slot]) + " " +
                              describe(in_place[slot]) + ", expected " + describe(e.in_place) + " for " +
                              ray());
+        }
+        if (surface_hits[slot] != e.surface_hit || !identical(surface_points[slot], e.surface_point)) {
+            differ(slot, "intersect_from_surface " + std::to_string(surface_hits[slot]) + " " +
+                             describe(surface_points[slot]) + ", expected " + std::to_string(e.surface_hit) +
+                             " " + describe(e.surface_point) + " for " + ray());
+        }
+        if (surface_reflect_hits[slot] != e.surface_hit || !identical(surface_out[slot], e.surface_out)) {
+            differ(slot, "reflect_from_surface " + std::to_string(surface_reflect_hits[slot]) + " " +
+                             describe(surface_out[slot]) + ", expected " + std::to_string(e.surface_hit) + " " +
+                             describe(e.surface_out) + " for " + ray());
+        }
+        if (surface_in_place_hits[slot] != e.surface_hit ||
+            !identical(surface_in_place[slot], e.surface_in_place)) {
+            differ(slot, "reflect_from_surface in place " + std::to_string(surface_in_place_hits[slot]) + " " +
+                             describe(surface_in_place[slot]) + ", expected " + describe(e.surface_in_place) +
+                             " for " + ray());
         }
     }
     if (shown > 10) {
@@ -218,12 +244,13 @@ Ray line_at(float distance, float before, float length, std::mt19937& rng) {
             scaled(d, length)};
 }
 
-// 1,250,000 rays in five kinds of 250,000: camera rays over and around the
-// ball, random rays, misses, near-tangents and rays with special values.
+// 1,500,000 rays in six kinds of 250,000: camera rays over and around the
+// ball, random rays, misses, near-tangents, rays with special values, and
+// rays from points on the sphere (in, out and grazing, long and short).
 std::vector<Ray> generated_rays() {
     constexpr int per_kind = 250000;
     std::vector<Ray> rays;
-    rays.reserve(5 * per_kind);
+    rays.reserve(6 * per_kind);
     std::mt19937 rng(10);
 
     // Camera: a 500 x 500 pinhole camera whose field is wider than the ball.
@@ -291,6 +318,19 @@ std::vector<Ray> generated_rays() {
         const Ray r = line_at(distance(rng) - 0.5F, before(rng), length(rng), rng);
         rays.push_back({{component(r.origin.x), component(r.origin.y), component(r.origin.z)},
                         {component(r.direction.x), component(r.direction.y), component(r.direction.z)}});
+    }
+    // From the sphere: angles to the tangent plane from -1.5 to 1.5 rad, a
+    // fifth of them within 1e-3 rad, lengths from 2^-20 to 2^20.
+    std::uniform_real_distribution<float> angle(-1.5F, 1.5F);
+    std::uniform_real_distribution<float> exponent(-20.0F, 20.0F);
+    for (int i = 0; i < per_kind; ++i) {
+        const Vec3 p = unit(rng);
+        const Vec3 u = perpendicular(p, rng);
+        const float a = i % 5 == 0 ? angle(rng) * 1e-3F : angle(rng);
+        const float l = std::exp2(exponent(rng));
+        const float c = std::cos(a) * l;
+        const float s = std::sin(a) * l;
+        rays.push_back({p, {u.x * c - p.x * s, u.y * c - p.y * s, u.z * c - p.z * s}});
     }
     return rays;
 }
