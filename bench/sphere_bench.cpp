@@ -9,9 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "geometry/batch_targets.hpp"
 #include "geometry/geometry.hpp"
 #include "ray_sets.hpp"
 #include "textbook.hpp"
+
+#if RAYSPHERE_BATCH_HIGHWAY
+#include <hwy/targets.h>
+#endif
 
 namespace {
 
@@ -59,7 +64,57 @@ void bench_count(benchmark::State& state) {
     set_counters(state);
 }
 
+// Times a batch routine over a whole set in one call.  A nonzero range(1)
+// forces that Highway target; 0 leaves the choice to the dispatch.
+template <typename Output, void (*routine)(const Ray*, std::size_t, Output*, int*)>
+void bench_batch(benchmark::State& state) {
+    const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
+    std::vector<Output> out(set.size());
+    std::vector<int> hits(set.size());
+#if RAYSPHERE_BATCH_HIGHWAY
+    hwy::SetSupportedTargetsForTest(state.range(1));
+#endif
+    for (auto _ : state) {
+        routine(set.data(), set.size(), out.data(), hits.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::DoNotOptimize(hits.data());
+        benchmark::ClobberMemory();
+    }
+#if RAYSPHERE_BATCH_HIGHWAY
+    hwy::SetSupportedTargetsForTest(0);
+#endif
+    set_counters(state);
+}
+
+void bench_count_batch(benchmark::State& state) {
+    const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
+    std::vector<int> counts(set.size());
+    for (auto _ : state) {
+        geometry::count_intersections(set.data(), set.size(), counts.data());
+        benchmark::DoNotOptimize(counts.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state);
+}
+
+// The batch with the dispatch's choice, and with SSE4 and AVX2 forced where
+// they are compiled in and this processor has them.
+void batch_benchmarks(const char* name, void (*bench)(benchmark::State&)) {
+    std::vector<std::pair<std::string, std::int64_t>> targets{{name, 0}};
+#if RAYSPHERE_BATCH_HIGHWAY
+    for (const std::int64_t target : {HWY_AVX2, HWY_SSE4}) {
+        if ((target & hwy::SupportedTargets() & geometry::detail::batch_targets()) != 0) {
+            targets.emplace_back(std::string(name) + "_" + hwy::TargetName(target), target);
+        }
+    }
+#endif
+    for (const auto& [label, target] : targets) {
+        benchmark::RegisterBenchmark(label.c_str(), bench)->ArgsProduct({{0, 1, 2}, {target}});
+    }
+}
+
 BENCHMARK(bench_count)->Name("count_intersections")->DenseRange(0, 2);
+BENCHMARK(bench_count_batch)->Name("batch_count")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Vec3, geometry::intersect_sphere>)->Name("intersect_sphere")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Vec3, textbook::intersect_sphere>)->Name("textbook_intersect")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Ray, geometry::reflect_on_sphere>)->Name("reflect_on_sphere")->DenseRange(0, 2);
@@ -81,16 +136,22 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
+    // Each intersection and reflection, one-ray and batch, against the
+    // textbook routine on the same set.
     void print_ratios() const {
-        const std::pair<const char*, const char*> pairs[] = {{"intersect_sphere", "textbook_intersect"},
-                                                             {"reflect_on_sphere", "textbook_reflect"}};
-        std::printf("\n%-18s %-8s %10s %10s %7s\n", "routine", "set", "ns/ray", "textbook", "ratio");
-        for (const auto& [ours, theirs] : pairs) {
+        std::printf("\n%-26s %-8s %10s %10s %7s\n", "routine", "set", "ns/ray", "textbook", "ratio");
+        for (const auto& [ours, sets] : ns_per_ray_) {
+            const bool intersect = ours.find("intersect") != std::string::npos;
+            const bool reflect = ours.find("reflect") != std::string::npos;
+            if (ours.rfind("textbook", 0) == 0 || ours.find("count") != std::string::npos ||
+                (!intersect && !reflect)) {
+                continue;
+            }
             for (const char* set : set_names) {
                 const double mine = lookup(ours, set);
-                const double reference = lookup(theirs, set);
+                const double reference = lookup(intersect ? "textbook_intersect" : "textbook_reflect", set);
                 if (mine > 0 && reference > 0) {
-                    std::printf("%-18s %-8s %10.3f %10.3f %7.3f\n", ours, set, mine, reference,
+                    std::printf("%-26s %-8s %10.3f %10.3f %7.3f\n", ours.c_str(), set, mine, reference,
                                 mine / reference);
                 }
             }
@@ -117,6 +178,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;
     }
+    batch_benchmarks("batch_intersect", bench_batch<Vec3, geometry::intersect_sphere>);
+    batch_benchmarks("batch_reflect", bench_batch<Ray, geometry::reflect_on_sphere>);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();

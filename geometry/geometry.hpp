@@ -7,6 +7,8 @@
 // double from float operands and rounded to float once.  No routine keeps
 // state, allocates or prints; outputs go to the records the caller passes.
 
+#include <cstddef>
+
 namespace geometry {
 
 // A point or a direction.
@@ -57,5 +59,18 @@ int intersect_from_surface(const Ray& ray, Vec3& point);
 // direction's length kept: returns 1 and writes all of `out`, or returns 0 and
 // leaves `out` untouched, exactly when intersect_from_surface does.
 int reflect_from_surface(const Ray& ray, Ray& out);
+
+// Many rays at once.  Element i is what the one-ray routine gives for
+// rays[i], bit for bit; its 0 or 1 goes to hits[i], always written, and where
+// it is 0, points[i] or out[i] is left untouched.  Every NaN written is the
+// quiet NaN 0x7FC00000.  `out` may be `rays` itself (but no other overlap);
+// n may be 0.  Where the processor allows, the rays go through SIMD lanes,
+// several at a time.
+
+void count_intersections(const Ray* rays, std::size_t n, int* counts);
+void intersect_sphere(const Ray* rays, std::size_t n, Vec3* points, int* hits);
+void reflect_on_sphere(const Ray* rays, std::size_t n, Ray* out, int* hits);
+void intersect_from_surface(const Ray* rays, std::size_t n, Vec3* points, int* hits);
+void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits);
 
 }  // namespace geometry

@@ -46,9 +46,8 @@ Color environment(const Ray& ray) {
 
 // A primary ray that meets the ball takes the colour its reflection sees,
 // slightly darkened, as a real mirror would.
-Color trace(const Ray& ray) {
-    Ray reflected{};
-    if (geometry::reflect_on_sphere(ray, reflected) == 1) {
+Color shade(const Ray& ray, int hit, const Ray& reflected) {
+    if (hit == 1) {
         const Color seen = environment(reflected);
         return {seen.r * 0.9, seen.g * 0.9, seen.b * 0.9};
     }
@@ -69,12 +68,21 @@ std::vector<std::uint8_t> render(int width, int height) {
     const double half_height = 0.45;
     std::vector<std::uint8_t> pixels;
     pixels.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
+    const auto columns = static_cast<std::size_t>(width);
+    std::vector<Ray> rays(columns);
+    std::vector<Ray> reflected(columns);
+    std::vector<int> hits(columns);
     for (int row = 0; row < height; ++row) {
+        const double v = (1.0 - (row + 0.5) / height * 2.0) * half_height;
         for (int column = 0; column < width; ++column) {
             const double u = ((column + 0.5) / width * 2.0 - 1.0) * half_height * aspect;
-            const double v = (1.0 - (row + 0.5) / height * 2.0) * half_height;
-            const Ray ray{eye, {static_cast<float>(u), static_cast<float>(v - 0.15), 1.0F}};
-            const Color c = trace(ray);
+            rays[static_cast<std::size_t>(column)] =
+                Ray{eye, {static_cast<float>(u), static_cast<float>(v - 0.15), 1.0F}};
+        }
+        // The whole row in one call, several rays at a time.
+        geometry::reflect_on_sphere(rays.data(), columns, reflected.data(), hits.data());
+        for (std::size_t column = 0; column < columns; ++column) {
+            const Color c = shade(rays[column], hits[column], reflected[column]);
             pixels.push_back(to_byte(c.r));
             pixels.push_back(to_byte(c.g));
             pixels.push_back(to_byte(c.b));

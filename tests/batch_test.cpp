@@ -1,0 +1,386 @@
+// The batch routines against the one-ray routines, bit for bit, on every
+// Highway target compiled into the library that this processor runs (each
+// forced in turn), or once where the batch is plain loops.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "float_bits.hpp"
+#include "geometry/batch_targets.hpp"
+#include "geometry/geometry.hpp"
+
+#if RAYSPHERE_BATCH_HIGHWAY
+#include <hwy/targets.h>
+#endif
+
+#ifndef RAYSPHERE_VECTORS_FILE
+#error "RAYSPHERE_VECTORS_FILE must name tests/data/vectors.txt"
+#endif
+
+namespace {
+
+using geometry::Ray;
+using geometry::Vec3;
+using test_support::bits_of;
+using test_support::describe;
+using test_support::from_bits;
+using test_support::sentinel;
+
+constexpr std::uint32_t quiet_nan = 0x7FC00000U;
+
+bool identical(const Vec3& a, const Vec3& b) {
+    return bits_of(a.x) == bits_of(b.x) && bits_of(a.y) == bits_of(b.y) && bits_of(a.z) == bits_of(b.z);
+}
+bool identical(const Ray& a, const Ray& b) {
+    return identical(a.origin, b.origin) && identical(a.direction, b.direction);
+}
+
+// What the batch must write for one ray, from the one-ray routines.
+struct Expected {
+    int count = 0;
+    int hit = 0;
+    Vec3 point{};    // sentinel.origin where there is no hit
+    Ray out{};       // sentinel where there is no hit
+    Ray in_place{};  // the ray itself where there is no hit
+    int surface_hit = 0;
+    Vec3 surface_point{};  // intersect_from_surface, sentinel.origin where 0
+    Ray surface_out{};     // reflect_from_surface, sentinel where 0
+    Ray surface_in_place{};
+};
+
+std::vector<Expected> expected_for(const std::vector<Ray>& rays) {
+    std::vector<Expected> expected(rays.size());
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        Expected& e = expected[i];
+        e.count = geometry::count_intersections(rays[i]);
+        e.point = sentinel.origin;
+        e.hit = geometry::intersect_sphere(rays[i], e.point);
+        e.out = sentinel;
+        EXPECT_EQ(e.hit, geometry::reflect_on_sphere(rays[i], e.out));
+        e.in_place = e.hit == 1 ? e.out : rays[i];
+        e.surface_point = sentinel.origin;
+        e.surface_hit = geometry::intersect_from_surface(rays[i], e.surface_point);
+        e.surface_out = sentinel;
+        EXPECT_EQ(e.surface_hit, geometry::reflect_from_surface(rays[i], e.surface_out));
+        e.surface_in_place = e.surface_hit == 1 ? e.surface_out : rays[i];
+    }
+    return expected;
+}
+
+// Runs the five batch routines on rays[0, n) (and both reflections once more
+// in place) with outputs preset to sentinels, one guard record on each
+// side; returns a description of the first differences, empty when none.
+std::string differences(const Ray* rays, const Expected* expected, std::size_t n) {
+    constexpr int unwritten = -7;
+    std::vector<int> counts(n + 2, unwritten);
+    std::vector<int> hits(n + 2, unwritten);
+    std::vector<int> reflect_hits(n + 2, unwritten);
+    std::vector<int> in_place_hits(n + 2, unwritten);
+    std::vector<Vec3> points(n + 2, sentinel.origin);
+    std::vector<Ray> out(n + 2, sentinel);
+    std::vector<Ray> in_place(n + 2, sentinel);
+    std::copy(rays, rays + n, in_place.begin() + 1);
+    std::vector<int> surface_hits(n + 2, unwritten);
+    std::vector<int> surface_reflect_hits(n + 2, unwritten);
+    std::vector<int> surface_in_place_hits(n + 2, unwritten);
+    std::vector<Vec3> surface_points(n + 2, sentinel.origin);
+    std::vector<Ray> surface_out(n + 2, sentinel);
+    std::vector<Ray> surface_in_place(n + 2, sentinel);
+    std::copy(rays, rays + n, surface_in_place.begin() + 1);
+
+    geometry::count_intersections(rays, n, counts.data() + 1);
+    geometry::intersect_sphere(rays, n, points.data() + 1, hits.data() + 1);
+    geometry::reflect_on_sphere(rays, n, out.data() + 1, reflect_hits.data() + 1);
+    geometry::reflect_on_sphere(in_place.data() + 1, n, in_place.data() + 1, in_place_hits.data() + 1);
+    geometry::intersect_from_surface(rays, n, surface_points.data() + 1, surface_hits.data() + 1);
+    geometry::reflect_from_surface(rays, n, surface_out.data() + 1, surface_reflect_hits.data() + 1);
+    geometry::reflect_from_surface(surface_in_place.data() + 1, n, surface_in_place.data() + 1,
+                                   surface_in_place_hits.data() + 1);
+
+    std::ostringstream report;
+    int shown = 0;
+    auto differ = [&](std::size_t slot, const std::string& what) {
+        if (++shown <= 10) {
+            report << "  at " << static_cast<long long>(slot) - 1 << ": " << what << "\n";
+        }
+    };
+    for (std::size_t slot = 0; slot < n + 2; ++slot) {
+        const bool guard = slot == 0 || slot == n + 1;
+        const Expected e =
+            guard ? Expected{unwritten, unwritten, sentinel.origin, sentinel, sentinel,
+                             unwritten, sentinel.origin, sentinel, sentinel}
+                  : expected[slot - 1];
+        auto ray = [&] { return guard ? std::string("guard") : describe(rays[slot - 1]); };
+        if (counts[slot] != e.count) {
+            differ(slot, "count " + std::to_string(counts[slot]) + ", expected " + std::to_string(e.count) +
+                             " for " + ray());
+        }
+        if (hits[slot] != e.hit || !identical(points[slot], e.point)) {
+            differ(slot, "intersect " + std::to_string(hits[slot]) + " " + describe(points[slot]) +
+                             ", expected " + std::to_string(e.hit) + " " + describe(e.point) + " for " +
+                             ray());
+        }
+        if (reflect_hits[slot] != e.hit || !identical(out[slot], e.out)) {
+            differ(slot, "reflect " + std::to_string(reflect_hits[slot]) + " " + describe(out[slot]) +
+                             ", expected " + std::to_string(e.hit) + " " + describe(e.out) + " for " + ray());
+        }
+        if (in_place_hits[slot] != e.hit || !identical(in_place[slot], e.in_place)) {
+            differ(slot, "reflect in place " + std::to_string(in_place_hits[slot]) + " " +
+                             describe(in_place[slot]) + ", expected " + describe(e.in_place) + " for " +
+                             ray());
+        }
+        if (surface_hits[slot] != e.surface_hit || !identical(surface_points[slot], e.surface_point)) {
+            differ(slot, "intersect_from_surface " + std::to_string(surface_hits[slot]) + " " +
+                             describe(surface_points[slot]) + ", expected " + std::to_string(e.surface_hit) +
+                             " " + describe(e.surface_point) + " for " + ray());
+        }
+        if (surface_reflect_hits[slot] != e.surface_hit || !identical(surface_out[slot], e.surface_out)) {
+            differ(slot, "reflect_from_surface " + std::to_string(surface_reflect_hits[slot]) + " " +
+                             describe(surface_out[slot]) + ", expected " + std::to_string(e.surface_hit) + " " +
+                             describe(e.surface_out) + " for " + ray());
+        }
+        if (surface_in_place_hits[slot] != e.surface_hit ||
+            !identical(surface_in_place[slot], e.surface_in_place)) {
+            differ(slot, "reflect_from_surface in place " + std::to_string(surface_in_place_hits[slot]) + " " +
+                             describe(surface_in_place[slot]) + ", expected " + describe(e.surface_in_place) +
+                             " for " + ray());
+        }
+    }
+    if (shown > 10) {
+        report << "  and " << shown - 10 << " more\n";
+    }
+    return report.str();
+}
+
+// Calls `check` once with each target compiled in and run by this processor
+// forced, or once for the plain loops; returns the names of what it ran.
+std::string for_each_target(const std::function<void()>& check) {
+    const std::int64_t compiled = geometry::detail::batch_targets();
+    if (compiled == 0) {
+        check();
+        return "plain loops";
+    }
+#if RAYSPHERE_BATCH_HIGHWAY
+    std::string names;
+    const std::int64_t runnable = compiled & hwy::SupportedTargets();
+    for (std::int64_t rest = runnable; rest != 0; rest &= rest - 1) {
+        const std::int64_t target = rest & -rest;
+        hwy::SetSupportedTargetsForTest(target);
+        SCOPED_TRACE(std::string("target ") + hwy::TargetName(target));
+        check();
+        names += std::string(names.empty() ? "" : " ") + hwy::TargetName(target);
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    EXPECT_FALSE(names.empty()) << "no batch target runs here";
+    return names;
+#else
+    ADD_FAILURE() << "the library has Highway targets, the test was built without Highway";
+    return "";
+#endif
+}
+
+// The rays of tests/data/vectors.txt (the first six fields of each line).
+std::vector<Ray> reference_rays() {
+    std::ifstream file(RAYSPHERE_VECTORS_FILE);
+    std::vector<Ray> rays;
+    std::string line;
+    while (std::getline(file, line)) {
+        if (line.empty() || line[0] == '#') {
+            continue;
+        }
+        std::istringstream fields(line);
+        float f[6];
+        for (float& value : f) {
+            std::string token;
+            fields >> token;
+            value = from_bits(static_cast<std::uint32_t>(std::stoul(token, nullptr, 16)));
+        }
+        rays.push_back({{f[0], f[1], f[2]}, {f[3], f[4], f[5]}});
+    }
+    return rays;
+}
+
+Vec3 scaled(const Vec3& v, float s) { return {v.x * s, v.y * s, v.z * s}; }
+
+Vec3 unit(std::mt19937& rng) {
+    std::normal_distribution<float> normal(0.0F, 1.0F);
+    for (;;) {
+        const Vec3 v{normal(rng), normal(rng), normal(rng)};
+        const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+        if (length > 1e-3F) {
+            return scaled(v, 1.0F / length);
+        }
+    }
+}
+
+// A unit vector perpendicular to the unit vector d.
+Vec3 perpendicular(const Vec3& d, std::mt19937& rng) {
+    const Vec3 r = unit(rng);
+    const float along = r.x * d.x + r.y * d.y + r.z * d.z;
+    const Vec3 p{r.x - along * d.x, r.y - along * d.y, r.z - along * d.z};
+    const float length = std::sqrt(p.x * p.x + p.y * p.y + p.z * p.z);
+    return length > 1e-3F ? scaled(p, 1.0F / length) : perpendicular(d, rng);
+}
+
+// A line whose closest point to the centre is at `distance` from it, with the
+// origin `before` units behind that point and a direction `length` long.
+Ray line_at(float distance, float before, float length, std::mt19937& rng) {
+    const Vec3 d = unit(rng);
+    const Vec3 closest = scaled(perpendicular(d, rng), distance);
+    return {{closest.x - before * d.x, closest.y - before * d.y, closest.z - before * d.z},
+            scaled(d, length)};
+}
+
+// 1,500,000 rays in six kinds of 250,000: camera rays over and around the
+// ball, random rays, misses, near-tangents, rays with special values, and
+// rays from points on the sphere (in, out and grazing, long and short).
+std::vector<Ray> generated_rays() {
+    constexpr int per_kind = 250000;
+    std::vector<Ray> rays;
+    rays.reserve(6 * per_kind);
+    std::mt19937 rng(10);
+
+    // Camera: a 500 x 500 pinhole camera whose field is wider than the ball.
+    for (int row = 0; row < 500; ++row) {
+        for (int column = 0; column < 500; ++column) {
+            const float x = (static_cast<float>(column) + 0.5F) / 500.0F * 1.2F - 0.6F;
+            const float y = (static_cast<float>(row) + 0.5F) / 500.0F * 1.2F - 0.6F;
+            rays.push_back({{0.0F, 0.6F, -3.5F}, {x, y - 0.15F, 1.0F}});
+        }
+    }
+    // Random: origins in [-4, 4]^3, directions in [-1, 1]^3.
+    std::uniform_real_distribution<float> position(-4.0F, 4.0F);
+    std::uniform_real_distribution<float> heading(-1.0F, 1.0F);
+    for (int i = 0; i < per_kind; ++i) {
+        const Vec3 o{position(rng), position(rng), position(rng)};
+        rays.push_back({o, {heading(rng), heading(rng), heading(rng)}});
+    }
+    // Misses: lines passing the centre at 1.0001 to 3.
+    std::uniform_real_distribution<float> distance(1.0001F, 3.0F);
+    std::uniform_real_distribution<float> before(-4.0F, 4.0F);
+    std::uniform_real_distribution<float> length(0.25F, 4.0F);
+    for (int i = 0; i < per_kind; ++i) {
+        rays.push_back(line_at(distance(rng), before(rng), length(rng), rng));
+    }
+    // Near-tangents: lines passing within a few units in the last place of 1.
+    std::uniform_int_distribution<int> ulps(-6, 6);
+    for (int i = 0; i < per_kind; ++i) {
+        const float d = from_bits(static_cast<std::uint32_t>(static_cast<int>(bits_of(1.0F)) + ulps(rng)));
+        rays.push_back(line_at(d, before(rng), length(rng), rng));
+    }
+    // Specials: each component a NaN, an infinity, a zero, a huge, tiny or
+    // subnormal value, or any bit pattern at all, mixed with ordinary values.
+    const float specials[] = {from_bits(quiet_nan),
+                              from_bits(0xFFC00000U),
+                              from_bits(0x7F800001U),
+                              INFINITY,
+                              -INFINITY,
+                              0.0F,
+                              -0.0F,
+                              FLT_MAX,
+                              -FLT_MAX,
+                              FLT_MIN,
+                              -FLT_MIN,
+                              from_bits(1),
+                              1e-30F,
+                              1e19F,
+                              -1e19F,
+                              0x1p63F,
+                              1.0F,
+                              -1.0F};
+    std::uniform_int_distribution<std::size_t> pick(0, std::size(specials) - 1);
+    std::uniform_int_distribution<int> kind(0, 2);
+    std::uniform_int_distribution<std::uint32_t> any_bits;
+    auto component = [&](float ordinary) {
+        switch (kind(rng)) {
+            case 0:
+                return specials[pick(rng)];
+            case 1:
+                return from_bits(any_bits(rng));
+            default:
+                return ordinary;
+        }
+    };
+    for (int i = 0; i < per_kind; ++i) {
+        const Ray r = line_at(distance(rng) - 0.5F, before(rng), length(rng), rng);
+        rays.push_back({{component(r.origin.x), component(r.origin.y), component(r.origin.z)},
+                        {component(r.direction.x), component(r.direction.y), component(r.direction.z)}});
+    }
+    // From the sphere: angles to the tangent plane from -1.5 to 1.5 rad, a
+    // fifth of them within 1e-3 rad, lengths from 2^-20 to 2^20.
+    std::uniform_real_distribution<float> angle(-1.5F, 1.5F);
+    std::uniform_real_distribution<float> exponent(-20.0F, 20.0F);
+    for (int i = 0; i < per_kind; ++i) {
+        const Vec3 p = unit(rng);
+        const Vec3 u = perpendicular(p, rng);
+        const float a = i % 5 == 0 ? angle(rng) * 1e-3F : angle(rng);
+        const float l = std::exp2(exponent(rng));
+        const float c = std::cos(a) * l;
+        const float s = std::sin(a) * l;
+        rays.push_back({p, {u.x * c - p.x * s, u.y * c - p.y * s, u.z * c - p.z * s}});
+    }
+    return rays;
+}
+
+// Rays at the address 4 bytes past an 8-byte boundary: a Ray needs only a
+// float's alignment, so the batch must not assume more.
+struct Shifted {
+    float pad;
+    Ray rays[64];
+};
+
+TEST(Batch, MatchesTheOneRayRoutinesOnEveryTarget) {
+    const std::vector<Ray> reference = reference_rays();
+    ASSERT_GE(reference.size(), 10000U) << "cannot read " << RAYSPHERE_VECTORS_FILE;
+    const std::vector<Ray> generated = generated_rays();
+    const std::vector<Expected> reference_expected = expected_for(reference);
+    const std::vector<Expected> generated_expected = expected_for(generated);
+
+    const std::string targets = for_each_target([&] {
+        EXPECT_EQ("", differences(reference.data(), reference_expected.data(), reference.size()))
+            << "reference vectors";
+        EXPECT_EQ("", differences(generated.data(), generated_expected.data(), generated.size()))
+            << "generated rays";
+    });
+    std::printf("batch targets compared: %s\n", targets.c_str());
+}
+
+// Pieces of every length from 0 to four vectors of the widest x86 target and
+// a few more, at odd offsets into a set that mixes every kind of ray, from a
+// misaligned array: each lane's result lands at its own index, and nothing
+// before or after the piece is written.
+TEST(Batch, PiecesOfEveryLengthAtOddOffsets) {
+    const std::vector<Ray> generated = generated_rays();
+    std::vector<Ray> mixed;
+    for (std::size_t i = 0; mixed.size() < 48; i += 26041) {
+        mixed.push_back(generated[i % generated.size()]);
+    }
+    const std::vector<Expected> expected = expected_for(mixed);
+    auto shifted = std::make_unique<Shifted>();
+
+    for_each_target([&] {
+        for (std::size_t offset : {1U, 3U, 7U, 13U}) {
+            for (std::size_t n = 0; offset + n <= mixed.size(); ++n) {
+                std::copy(mixed.begin() + static_cast<std::ptrdiff_t>(offset),
+                          mixed.begin() + static_cast<std::ptrdiff_t>(offset + n), shifted->rays);
+                EXPECT_EQ("", differences(shifted->rays, expected.data() + offset, n))
+                    << n << " rays from offset " << offset;
+            }
+        }
+    });
+}
+
+}  // namespace
