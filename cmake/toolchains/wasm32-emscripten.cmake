@@ -16,10 +16,11 @@ set(CMAKE_CXX_FLAGS_INIT -fexceptions)
 #   console output instead, which drops write errors.
 # SINGLE_FILE: the .wasm inside the .js; a node with fetch() would otherwise
 #   try to fetch the .wasm and fail on its file path.
+# ALLOW_MEMORY_GROWTH: the batch tests hold more rays than the fixed 16 MB.
 # -g0: no debug information in the .js, which took the tests from 0.7 to 8.6 MB
 #   and doubled node's start-up for each of them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
-    "-fexceptions -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sFORCE_FILESYSTEM=1 -sSINGLE_FILE=1 -g0")
+    "-fexceptions -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sFORCE_FILESYSTEM=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -g0")
 # em++ runs node at link time and needs Debian's node modules (acorn).
 set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 # Not emcmake's emulator: node 20 rejects the --experimental-wasm-threads it passes.
