@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 #include "geometry/geometry.hpp"
 
@@ -63,14 +64,26 @@ Ray make_sentinel() {
     return ray;
 }
 
+// Four input bytes, least significant first, as a float: the seeds are
+// written that way and mean the same rays on a big-endian host.
+float float_from_bytes(const std::uint8_t* bytes) {
+    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8U |
+                               std::uint32_t{bytes[2]} << 16U | std::uint32_t{bytes[3]} << 24U;
+    float value = 0.0F;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     float values[7];
-    if (size < sizeof values) {
+    if (size < 4 * std::size(values)) {
         return 0;
     }
-    std::memcpy(values, data, sizeof values);
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        values[i] = float_from_bytes(data + 4 * i);
+    }
     const Ray ray{{values[0], values[1], values[2]}, {values[3], values[4], values[5]}};
     const float t = values[6];
     const Ray sentinel = make_sentinel();
