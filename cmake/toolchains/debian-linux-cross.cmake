@@ -1,0 +1,16 @@
+# Shared by the Linux cross toolchains: Debian's cross compiler for
+# RAYSPHERE_TRIPLE and static programs run under RAYSPHERE_QEMU.  The including
+# file sets both and CMAKE_SYSTEM_PROCESSOR.
+set(CMAKE_SYSTEM_NAME Linux)
+
+set(CMAKE_C_COMPILER ${RAYSPHERE_TRIPLE}-gcc)
+set(CMAKE_CXX_COMPILER ${RAYSPHERE_TRIPLE}-g++)
+set(CMAKE_FIND_ROOT_PATH /usr/${RAYSPHERE_TRIPLE})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# Static programs need no target sysroot under qemu.
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/${RAYSPHERE_QEMU})
