@@ -364,7 +364,7 @@ struct PointIndices {
     }
 };
 
-HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
+HWY_INLINE void store_results(MF hit, const Points& p, Vec3* points) {
     static constexpr PointIndices index{};
     const hn::Full512<float> d16;
     const __m512 xy = quiet_nan_for_nan(hn::Combine(d16, p.y, p.x)).raw;
@@ -382,7 +382,7 @@ HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
     }
 }
 #else
-HWY_INLINE void store_points(MF hit, const Points& p, Vec3* points) {
+HWY_INLINE void store_results(MF hit, const Points& p, Vec3* points) {
     const DF df;
     const std::size_t n = hn::Lanes(df);
     auto* to = reinterpret_cast<float*>(points);
@@ -435,7 +435,7 @@ struct RecordIndices {
     }
 };
 
-HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
+HWY_INLINE void store_results(MF hit, const Rays& r, Ray* out) {
     static constexpr RecordIndices index{};
     const hn::Full512<float> d16;
     const hn::Vec512<float> pairs[3] = {quiet_nan_for_nan(hn::Combine(d16, r.oz, r.ox)),
@@ -456,7 +456,7 @@ HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
     }
 }
 #else
-HWY_INLINE void store_rays(MF hit, const Rays& r, Ray* out) {
+HWY_INLINE void store_results(MF hit, const Rays& r, Ray* out) {
     const DU du;
     const VU oxy = unit_of(quiet_nan_for_nan(r.ox), quiet_nan_for_nan(r.oy));
     const VU ozdx = unit_of(quiet_nan_for_nan(r.oz), quiet_nan_for_nan(r.dx));
@@ -496,43 +496,17 @@ HWY_INLINE void count_vector(const Ray* rays, int* counts) {
                reinterpret_cast<std::int32_t*>(counts));
 }
 
-HWY_INLINE void intersect_vector(const Ray* rays, Vec3* points, int* hits) {
+// One vector of rays through a routine that finds a t: `root` tells which
+// lanes hit and their t, `result` forms what those lanes write.  All the rays
+// are read before anything is written, so `out` may be `rays`.
+template <MF (*root)(const Rays&, VF&), auto result, typename Output>
+HWY_INLINE void hit_vector(const Ray* rays, Output* out, int* hits) {
     const Rays ray = load_rays(rays);
     VF t = hn::Zero(DF());
-    const MF hit = first_hit(ray, t);
+    const MF hit = root(ray, t);
     store_hits(hit, hits);
     if (!hn::AllFalse(DF(), hit)) {
-        store_points(hit, point_at(ray, t), points);
-    }
-}
-
-HWY_INLINE void reflect_vector(const Ray* rays, Ray* out, int* hits) {
-    const Rays ray = load_rays(rays);
-    VF t = hn::Zero(DF());
-    const MF hit = first_hit(ray, t);
-    store_hits(hit, hits);
-    if (!hn::AllFalse(DF(), hit)) {
-        store_rays(hit, reflect_at(ray, t), out);
-    }
-}
-
-HWY_INLINE void intersect_from_surface_vector(const Ray* rays, Vec3* points, int* hits) {
-    const Rays ray = load_rays(rays);
-    VF t = hn::Zero(DF());
-    const MF hit = far_root(ray, t);
-    store_hits(hit, hits);
-    if (!hn::AllFalse(DF(), hit)) {
-        store_points(hit, surface_point(ray, t), points);
-    }
-}
-
-HWY_INLINE void reflect_from_surface_vector(const Ray* rays, Ray* out, int* hits) {
-    const Rays ray = load_rays(rays);
-    VF t = hn::Zero(DF());
-    const MF hit = far_root(ray, t);
-    store_hits(hit, hits);
-    if (!hn::AllFalse(DF(), hit)) {
-        store_rays(hit, reflect_from_surface_at(ray, t), out);
+        store_results(hit, result(ray, t), out);
     }
 }
 
@@ -585,19 +559,19 @@ void count_batch(const Ray* rays, std::size_t n, int* counts) {
 }
 
 void intersect_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    run_vectors(rays, n, points, hits, intersect_vector);
+    run_vectors(rays, n, points, hits, hit_vector<first_hit, point_at, Vec3>);
 }
 
 void reflect_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    run_vectors(rays, n, out, hits, reflect_vector);
+    run_vectors(rays, n, out, hits, hit_vector<first_hit, reflect_at, Ray>);
 }
 
 void intersect_from_surface_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    run_vectors(rays, n, points, hits, intersect_from_surface_vector);
+    run_vectors(rays, n, points, hits, hit_vector<far_root, surface_point, Vec3>);
 }
 
 void reflect_from_surface_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    run_vectors(rays, n, out, hits, reflect_from_surface_vector);
+    run_vectors(rays, n, out, hits, hit_vector<far_root, reflect_from_surface_at, Ray>);
 }
 
 }  // namespace geometry::HWY_NAMESPACE
