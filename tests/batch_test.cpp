@@ -21,13 +21,10 @@
 #include "float_bits.hpp"
 #include "geometry/batch_targets.hpp"
 #include "geometry/geometry.hpp"
+#include "reference_vectors.hpp"
 
 #if RAYSPHERE_BATCH_HIGHWAY
 #include <hwy/targets.h>
-#endif
-
-#ifndef RAYSPHERE_VECTORS_FILE
-#error "RAYSPHERE_VECTORS_FILE must name tests/data/vectors.txt"
 #endif
 
 namespace {
@@ -37,16 +34,10 @@ using geometry::Vec3;
 using test_support::bits_of;
 using test_support::describe;
 using test_support::from_bits;
+using test_support::same_bits;
 using test_support::sentinel;
 
 constexpr std::uint32_t quiet_nan = 0x7FC00000U;
-
-bool identical(const Vec3& a, const Vec3& b) {
-    return bits_of(a.x) == bits_of(b.x) && bits_of(a.y) == bits_of(b.y) && bits_of(a.z) == bits_of(b.z);
-}
-bool identical(const Ray& a, const Ray& b) {
-    return identical(a.origin, b.origin) && identical(a.direction, b.direction);
-}
 
 // What the batch must write for one ray, from the one-ray routines.
 struct Expected {
@@ -128,32 +119,32 @@ std::string differences(const Ray* rays, const Expected* expected, std::size_t n
             differ(slot, "count " + std::to_string(counts[slot]) + ", expected " + std::to_string(e.count) +
                              " for " + ray());
         }
-        if (hits[slot] != e.hit || !identical(points[slot], e.point)) {
+        if (hits[slot] != e.hit || !same_bits(points[slot], e.point)) {
             differ(slot, "intersect " + std::to_string(hits[slot]) + " " + describe(points[slot]) +
                              ", expected " + std::to_string(e.hit) + " " + describe(e.point) + " for " +
                              ray());
         }
-        if (reflect_hits[slot] != e.hit || !identical(out[slot], e.out)) {
+        if (reflect_hits[slot] != e.hit || !same_bits(out[slot], e.out)) {
             differ(slot, "reflect " + std::to_string(reflect_hits[slot]) + " " + describe(out[slot]) +
                              ", expected " + std::to_string(e.hit) + " " + describe(e.out) + " for " + ray());
         }
-        if (in_place_hits[slot] != e.hit || !identical(in_place[slot], e.in_place)) {
+        if (in_place_hits[slot] != e.hit || !same_bits(in_place[slot], e.in_place)) {
             differ(slot, "reflect in place " + std::to_string(in_place_hits[slot]) + " " +
                              describe(in_place[slot]) + ", expected " + describe(e.in_place) + " for " +
                              ray());
         }
-        if (surface_hits[slot] != e.surface_hit || !identical(surface_points[slot], e.surface_point)) {
+        if (surface_hits[slot] != e.surface_hit || !same_bits(surface_points[slot], e.surface_point)) {
             differ(slot, "intersect_from_surface " + std::to_string(surface_hits[slot]) + " " +
                              describe(surface_points[slot]) + ", expected " + std::to_string(e.surface_hit) +
                              " " + describe(e.surface_point) + " for " + ray());
         }
-        if (surface_reflect_hits[slot] != e.surface_hit || !identical(surface_out[slot], e.surface_out)) {
+        if (surface_reflect_hits[slot] != e.surface_hit || !same_bits(surface_out[slot], e.surface_out)) {
             differ(slot, "reflect_from_surface " + std::to_string(surface_reflect_hits[slot]) + " " +
                              describe(surface_out[slot]) + ", expected " + std::to_string(e.surface_hit) + " " +
                              describe(e.surface_out) + " for " + ray());
         }
         if (surface_in_place_hits[slot] != e.surface_hit ||
-            !identical(surface_in_place[slot], e.surface_in_place)) {
+            !same_bits(surface_in_place[slot], e.surface_in_place)) {
             differ(slot, "reflect_from_surface in place " + std::to_string(surface_in_place_hits[slot]) + " " +
                              describe(surface_in_place[slot]) + ", expected " + describe(e.surface_in_place) +
                              " for " + ray());
@@ -192,23 +183,11 @@ std::string for_each_target(const std::function<void()>& check) {
 #endif
 }
 
-// The rays of tests/data/vectors.txt (the first six fields of each line).
+// The rays of tests/data/vectors.txt.
 std::vector<Ray> reference_rays() {
-    std::ifstream file(RAYSPHERE_VECTORS_FILE);
     std::vector<Ray> rays;
-    std::string line;
-    while (std::getline(file, line)) {
-        if (line.empty() || line[0] == '#') {
-            continue;
-        }
-        std::istringstream fields(line);
-        float f[6];
-        for (float& value : f) {
-            std::string token;
-            fields >> token;
-            value = from_bits(static_cast<std::uint32_t>(std::stoul(token, nullptr, 16)));
-        }
-        rays.push_back({{f[0], f[1], f[2]}, {f[3], f[4], f[5]}});
+    for (const test_support::Vector& v : test_support::load_vectors()) {
+        rays.push_back(v.ray);
     }
     return rays;
 }

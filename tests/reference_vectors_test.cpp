@@ -4,139 +4,23 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdint>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "float_bits.hpp"
 #include "geometry/geometry.hpp"
-
-#ifndef RAYSPHERE_VECTORS_FILE
-#error "RAYSPHERE_VECTORS_FILE must name tests/data/vectors.txt"
-#endif
+#include "reference_vectors.hpp"
 
 namespace {
 
 using geometry::Ray;
 using geometry::Vec3;
 using test_support::describe;
-using test_support::from_bits;
+using test_support::load_vectors;
+using test_support::Vector;
 using test_support::same_bits;
 using test_support::sentinel;
-
-// One line of the file: a ray and t, then what each routine gives.
-struct Vector {
-    int line = 0;
-    Ray ray{};
-    float t = 0.0F;
-    float dot = 0.0F;
-    int count = 0;
-    int hit = 0;
-    Vec3 point{};
-    Ray at{};  // reflect_at(ray, t)
-    int reflected = 0;
-    Ray out{};  // reflect_on_sphere(ray)
-    int surface_hit = 0;
-    Vec3 surface_point{};  // intersect_from_surface(ray)
-    int surface_reflected = 0;
-    Ray surface_out{};  // reflect_from_surface(ray)
-};
-
-class Fields {
-public:
-    explicit Fields(const std::string& text) : in_(text) {}
-
-    float single() {
-        const std::string token = next();
-        return from_bits(static_cast<std::uint32_t>(std::stoul(token, nullptr, 16)));
-    }
-    Vec3 vec3() {
-        const float x = single();
-        const float y = single();
-        return Vec3{x, y, single()};
-    }
-    Ray ray() {
-        const Vec3 origin = vec3();
-        return Ray{origin, vec3()};
-    }
-    int integer() { return std::stoi(next()); }
-    void skip(int n) {
-        for (int i = 0; i < n; ++i) {
-            next();
-        }
-    }
-    void bar() {
-        if (next() != "|") {
-            throw std::runtime_error("expected '|'");
-        }
-    }
-
-private:
-    std::string next() {
-        std::string token;
-        if (!(in_ >> token)) {
-            throw std::runtime_error("line too short");
-        }
-        return token;
-    }
-    std::istringstream in_;
-};
-
-Vector parse(const std::string& text, int line) {
-    Fields f(text);
-    Vector v;
-    v.line = line;
-    v.ray = f.ray();
-    v.t = f.single();
-    f.bar();
-    v.dot = f.single();
-    v.count = f.integer();
-    f.bar();
-    v.hit = f.integer();
-    if (v.hit == 1) {
-        v.point = f.vec3();
-    } else {
-        f.skip(3);
-    }
-    f.bar();
-    v.at = f.ray();
-    f.bar();
-    v.reflected = f.integer();
-    if (v.reflected == 1) {
-        v.out = f.ray();
-    } else {
-        f.skip(6);
-    }
-    f.bar();
-    v.surface_hit = f.integer();
-    if (v.surface_hit == 1) {
-        v.surface_point = f.vec3();
-    } else {
-        f.skip(3);
-    }
-    f.bar();
-    v.surface_reflected = f.integer();
-    if (v.surface_reflected == 1) {
-        v.surface_out = f.ray();
-    }
-    return v;
-}
-
-std::vector<Vector> load_vectors() {
-    std::ifstream file(RAYSPHERE_VECTORS_FILE);
-    std::vector<Vector> vectors;
-    std::string text;
-    int line = 0;
-    while (std::getline(file, text)) {
-        ++line;
-        if (!text.empty() && text[0] != '#') {
-            vectors.push_back(parse(text, line));
-        }
-    }
-    return vectors;
-}
 
 // Compares one vector; returns a description of each difference.
 std::string differences(const Vector& v) {
