@@ -245,23 +245,21 @@ HWY_INLINE Rays reflect_at(const Rays& ray, VF t) {
 // Which lanes, for origins on the sphere, go in and find the far side at a
 // finite t, with `t` written for those lanes.
 HWY_INLINE MF far_root(const Rays& ray, VF& t) {
-    const VD ox = wide(ray.ox), oy = wide(ray.oy), oz = wide(ray.oz);
-    const VD dx = wide(ray.dx), dy = wide(ray.dy), dz = wide(ray.dz);
-    // Step: coefficients, as for any ray; C is 0 up to rounding and not used.
-    const VF a = to_single(sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz)));
-    const VF b = to_single(hn::Mul(hn::Set(DD(), 2.0), sum3(hn::Mul(dx, ox), hn::Mul(dy, oy), hn::Mul(dz, oz))));
+    // Step: coefficients, as for any ray; C is 0 up to rounding: only A and B count.
+    const Quadratic q = quadratic_of(ray);
     // Step: leaving or grazing within rounding: no far side (NaN lands here too).
     // The comparison is in double lanes; its mask reaches the float lanes as
     // 1.0 or 0.0 rounded to float.
-    const VD wb = wide(b);
-    const VD steep = hn::IfThenElseZero(hn::Gt(hn::Mul(wb, wb), hn::Mul(hn::Set(DD(), detail::tangent_margin), wide(a))),
-                                        hn::Set(DD(), 1.0));
-    const MF in = hn::And(hn::Lt(b, hn::Zero(DF())), hn::Gt(to_single(steep), hn::Zero(DF())));
+    const VD wb = wide(q.b);
+    const VD steep =
+        hn::IfThenElseZero(hn::Gt(hn::Mul(wb, wb), hn::Mul(hn::Set(DD(), detail::tangent_margin), wide(q.a))),
+                           hn::Set(DD(), 1.0));
+    const MF in = hn::And(hn::Lt(q.b, hn::Zero(DF())), hn::Gt(to_single(steep), hn::Zero(DF())));
     if (hn::AllFalse(DF(), in)) {
         return in;
     }
     // Step: far root; the roots sum to -B/A and the near one is the origin's 0.
-    t = to_single(hn::Div(hn::Neg(wb), wide(a)));
+    t = to_single(hn::Div(hn::Neg(wb), wide(q.a)));
     return hn::And(in, hn::Lt(t, hn::Set(DF(), std::numeric_limits<float>::infinity())));
 }
 
@@ -275,7 +273,8 @@ HWY_INLINE Points surface_point(const Rays& ray, VF t) {
     const VD qz = hn::Add(hn::Mul(wide(ray.dz), wt), wide(ray.oz));
     // Step: projection onto the sphere.
     const VD length = hn::Sqrt(sum3(hn::Mul(qx, qx), hn::Mul(qy, qy), hn::Mul(qz, qz)));
-    return Points{to_single(hn::Div(qx, length)), to_single(hn::Div(qy, length)), to_single(hn::Div(qz, length))};
+    return Points{to_single(hn::Div(qx, length)), to_single(hn::Div(qy, length)),
+                  to_single(hn::Div(qz, length))};
 }
 
 // The reflected rays at the far side: the direction mirrored about the normal

@@ -5,6 +5,7 @@
 
 #include "geometry/geometry.hpp"
 #include "geometry/numeric.hpp"
+#include "geometry/quadratic.hpp"
 
 // Rays that start on the sphere: the far root of the quadratic, the point
 // there projected back onto the sphere, and a reflection that keeps the
@@ -21,17 +22,14 @@ constexpr double tangent_margin = 0x1p-40;
 // The parameter of the far side for a ray whose origin is on the sphere:
 // true with `t` written, or false when the ray leaves the sphere.
 inline bool far_root(const Ray& ray, float& t) {
-    const Vec3& o = ray.origin;
-    const Vec3& d = ray.direction;
-    // Step: coefficients, as for any ray; C is 0 up to rounding and not used.
-    const float a = to_single((double{d.x} * d.x + double{d.y} * d.y) + double{d.z} * d.z);
-    const float b = to_single(2.0 * ((double{d.x} * o.x + double{d.y} * o.y) + double{d.z} * o.z));
+    // Step: coefficients, as for any ray; C is 0 up to rounding: only A and B count.
+    const Quadratic q = quadratic_of(ray);
     // Step: leaving or grazing within rounding: no far side (NaN lands here too).
-    if (!(b < 0.0F && double{b} * b > tangent_margin * a)) {
+    if (!(q.b < 0.0F && double{q.b} * q.b > tangent_margin * q.a)) {
         return false;
     }
     // Step: far root; the roots sum to -B/A and the near one is the origin's 0.
-    t = to_single(-double{b} / a);
+    t = to_single(-double{q.b} / q.a);
     return t < std::numeric_limits<float>::infinity();  // A rounded to zero: no finite t
 }
 
