@@ -168,17 +168,25 @@ struct Quadratic {
 // (x + y) + z: sums run left to right.
 HWY_INLINE VD sum3(VD x, VD y, VD z) { return hn::Add(hn::Add(x, y), z); }
 
+// The product of two floats widened to double is exact (48 bits), so fusing
+// it with the addition that follows rounds once, as the unfused pair does:
+// the same bits with one instruction where the target has FMA.
+// (a.x*b.x + a.y*b.y) + a.z*b.z of float components.
+HWY_INLINE VD exact_dot(VD ax, VD ay, VD az, VD bx, VD by, VD bz) {
+    return hn::MulAdd(az, bz, hn::MulAdd(ay, by, hn::Mul(ax, bx)));
+}
+
 HWY_INLINE Quadratic quadratic_of(const Rays& ray) {
     const VD ox = wide(ray.ox), oy = wide(ray.oy), oz = wide(ray.oz);
     const VD dx = wide(ray.dx), dy = wide(ray.dy), dz = wide(ray.dz);
     Quadratic q;
     // Step: coefficients; float products are exact in double, each sum rounds.
-    q.a = to_single(sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz)));
-    q.b = to_single(hn::Mul(hn::Set(DD(), 2.0), sum3(hn::Mul(dx, ox), hn::Mul(dy, oy), hn::Mul(dz, oz))));
-    q.c = to_single(hn::Sub(sum3(hn::Mul(ox, ox), hn::Mul(oy, oy), hn::Mul(oz, oz)), hn::Set(DD(), 1.0)));
-    // Step: discriminant from the rounded coefficients.
+    q.a = to_single(exact_dot(dx, dy, dz, dx, dy, dz));
+    q.b = to_single(hn::Mul(hn::Set(DD(), 2.0), exact_dot(dx, dy, dz, ox, oy, oz)));
+    q.c = to_single(hn::Sub(exact_dot(ox, oy, oz, ox, oy, oz), hn::Set(DD(), 1.0)));
+    // Step: discriminant from the rounded coefficients (b*b is exact too).
     const VD a = wide(q.a), b = wide(q.b), c = wide(q.c);
-    q.disc = to_single(hn::Sub(hn::Mul(b, b), hn::Mul(c, hn::Mul(hn::Set(DD(), 4.0), a))));
+    q.disc = to_single(hn::MulSub(b, b, hn::Mul(c, hn::Mul(hn::Set(DD(), 4.0), a))));
     return q;
 }
 
@@ -219,27 +227,24 @@ struct Points {
 
 // origin + t*direction, component by component.
 HWY_INLINE Points point_at(const Rays& ray, VF t) {
-    return Points{to_single(hn::Add(hn::Mul(wide(ray.dx), wide(t)), wide(ray.ox))),
-                  to_single(hn::Add(hn::Mul(wide(ray.dy), wide(t)), wide(ray.oy))),
-                  to_single(hn::Add(hn::Mul(wide(ray.dz), wide(t)), wide(ray.oz)))};
+    const VD wt = wide(t);
+    return Points{to_single(hn::MulAdd(wide(ray.dx), wt, wide(ray.ox))),
+                  to_single(hn::MulAdd(wide(ray.dy), wt, wide(ray.oy))),
+                  to_single(hn::MulAdd(wide(ray.dz), wt, wide(ray.oz)))};
 }
 
 // The reflected rays at parameter t.
 HWY_INLINE Rays reflect_at(const Rays& ray, VF t) {
-    const VD two = hn::Set(DD(), 2.0);
     // Step: hit point P, which is also the outward normal of the unit sphere.
     const Points p = point_at(ray, t);
     // Step: V, the incoming direction reversed, and k = N.V.
-    const Points v{hn::Neg(ray.dx), hn::Neg(ray.dy), hn::Neg(ray.dz)};
-    const VF k = to_single(
-        sum3(hn::Mul(wide(p.x), wide(v.x)), hn::Mul(wide(p.y), wide(v.y)), hn::Mul(wide(p.z), wide(v.z))));
-    // Step: mirror, R = 2(N.V)N - V.
-    return Rays{p.x,
-                p.y,
-                p.z,
-                to_single(hn::Sub(hn::Mul(hn::Mul(two, wide(p.x)), wide(k)), wide(v.x))),
-                to_single(hn::Sub(hn::Mul(hn::Mul(two, wide(p.y)), wide(k)), wide(v.y))),
-                to_single(hn::Sub(hn::Mul(hn::Mul(two, wide(p.z)), wide(k)), wide(v.z)))};
+    const VD px = wide(p.x), py = wide(p.y), pz = wide(p.z);
+    const VD vx = hn::Neg(wide(ray.dx)), vy = hn::Neg(wide(ray.dy)), vz = hn::Neg(wide(ray.dz));
+    const VF k = to_single(exact_dot(px, py, pz, vx, vy, vz));
+    // Step: mirror, R = 2(N.V)N - V; 2P*k and P*2k are the same exact product.
+    const VD k2 = hn::Mul(hn::Set(DD(), 2.0), wide(k));
+    return Rays{p.x, p.y, p.z, to_single(hn::MulSub(px, k2, vx)), to_single(hn::MulSub(py, k2, vy)),
+                to_single(hn::MulSub(pz, k2, vz))};
 }
 
 // Which lanes, for origins on the sphere, go in and find the far side at a
@@ -268,13 +273,14 @@ HWY_INLINE MF far_root(const Rays& ray, VF& t) {
 HWY_INLINE Points surface_point(const Rays& ray, VF t) {
     const VD wt = wide(t);
     // Step: the point on the chord, unrounded.
-    const VD qx = hn::Add(hn::Mul(wide(ray.dx), wt), wide(ray.ox));
-    const VD qy = hn::Add(hn::Mul(wide(ray.dy), wt), wide(ray.oy));
-    const VD qz = hn::Add(hn::Mul(wide(ray.dz), wt), wide(ray.oz));
+    const VD qx = hn::MulAdd(wide(ray.dx), wt, wide(ray.ox));
+    const VD qy = hn::MulAdd(wide(ray.dy), wt, wide(ray.oy));
+    const VD qz = hn::MulAdd(wide(ray.dz), wt, wide(ray.oz));
     // Step: projection onto the sphere.
     const VD length = hn::Sqrt(sum3(hn::Mul(qx, qx), hn::Mul(qy, qy), hn::Mul(qz, qz)));
-    return Points{to_single(hn::Div(qx, length)), to_single(hn::Div(qy, length)),
-                  to_single(hn::Div(qz, length))};
+    return Points{quiet_nan_for_nan(to_single(hn::Div(qx, length))),
+                  quiet_nan_for_nan(to_single(hn::Div(qy, length))),
+                  quiet_nan_for_nan(to_single(hn::Div(qz, length)))};
 }
 
 // The reflected rays at the far side: the direction mirrored about the normal
@@ -284,17 +290,21 @@ HWY_INLINE Rays reflect_from_surface_at(const Rays& ray, VF t) {
     const VD px = wide(p.x), py = wide(p.y), pz = wide(p.z);
     const VD dx = wide(ray.dx), dy = wide(ray.dy), dz = wide(ray.dz);
     // Step: w = 2(d.p)/|p|^2.
-    const VD dp = sum3(hn::Mul(dx, px), hn::Mul(dy, py), hn::Mul(dz, pz));
-    const VD pp = sum3(hn::Mul(px, px), hn::Mul(py, py), hn::Mul(pz, pz));
+    const VD dp = exact_dot(dx, dy, dz, px, py, pz);
+    const VD pp = exact_dot(px, py, pz, px, py, pz);
     const VD w = hn::Div(hn::Mul(hn::Set(DD(), 2.0), dp), pp);
     // Step: mirror.
     return Rays{p.x,
                 p.y,
                 p.z,
-                to_single(hn::Sub(dx, hn::Mul(w, px))),
-                to_single(hn::Sub(dy, hn::Mul(w, py))),
-                to_single(hn::Sub(dz, hn::Mul(w, pz)))};
+                quiet_nan_for_nan(to_single(hn::Sub(dx, hn::Mul(w, px)))),
+                quiet_nan_for_nan(to_single(hn::Sub(dy, hn::Mul(w, py)))),
+                quiet_nan_for_nan(to_single(hn::Sub(dz, hn::Mul(w, pz))))};
 }
+
+// The records are written as the routines formed them: a hit of the first
+// root comes from a finite ray at a finite t, so every component is finite,
+// and the routines from the surface make their NaNs canonical themselves.
 
 // hits[i] = 1 where the lane hit, else 0.
 HWY_INLINE void store_hits(MF hit, int* hits) {
@@ -366,8 +376,8 @@ struct PointIndices {
 HWY_INLINE void store_results(MF hit, const Points& p, Vec3* points) {
     static constexpr PointIndices index{};
     const hn::Full512<float> d16;
-    const __m512 xy = quiet_nan_for_nan(hn::Combine(d16, p.y, p.x)).raw;
-    const __m512 zz = quiet_nan_for_nan(hn::Combine(d16, p.z, p.z)).raw;
+    const __m512 xy = hn::Combine(d16, p.y, p.x).raw;
+    const __m512 zz = hn::Combine(d16, p.z, p.z).raw;
     auto* to = reinterpret_cast<float*>(points);
     const unsigned bits = static_cast<unsigned>(hit.raw);
     const __m512 first = _mm512_permutex2var_ps(xy, _mm512_loadu_si512(index.from_pairs[0]), zz);
@@ -385,15 +395,12 @@ HWY_INLINE void store_results(MF hit, const Points& p, Vec3* points) {
     const DF df;
     const std::size_t n = hn::Lanes(df);
     auto* to = reinterpret_cast<float*>(points);
-    const VF x = quiet_nan_for_nan(p.x);
-    const VF y = quiet_nan_for_nan(p.y);
-    const VF z = quiet_nan_for_nan(p.z);
     if (hn::CountTrue(df, hit) == n) {
-        hn::StoreInterleaved3(x, y, z, df, to);
+        hn::StoreInterleaved3(p.x, p.y, p.z, df, to);
         return;
     }
     HWY_ALIGN float lanes[3 * max_lanes];
-    hn::StoreInterleaved3(x, y, z, df, lanes);
+    hn::StoreInterleaved3(p.x, p.y, p.z, df, lanes);
 #if HWY_TARGET == HWY_AVX2
     const VF hit_lanes = hn::VecFromMask(df, hit);
     for (std::size_t k = 0; k < 3; ++k) {
@@ -437,9 +444,8 @@ struct RecordIndices {
 HWY_INLINE void store_results(MF hit, const Rays& r, Ray* out) {
     static constexpr RecordIndices index{};
     const hn::Full512<float> d16;
-    const hn::Vec512<float> pairs[3] = {quiet_nan_for_nan(hn::Combine(d16, r.oz, r.ox)),
-                                        quiet_nan_for_nan(hn::Combine(d16, r.dx, r.oy)),
-                                        quiet_nan_for_nan(hn::Combine(d16, r.dz, r.dy))};
+    const hn::Vec512<float> pairs[3] = {hn::Combine(d16, r.oz, r.ox), hn::Combine(d16, r.dx, r.oy),
+                                        hn::Combine(d16, r.dz, r.dy)};
     auto* to = reinterpret_cast<float*>(out);
     const unsigned bits = static_cast<unsigned>(hit.raw);
     for (int k = 0; k < 3; ++k) {
@@ -457,9 +463,9 @@ HWY_INLINE void store_results(MF hit, const Rays& r, Ray* out) {
 #else
 HWY_INLINE void store_results(MF hit, const Rays& r, Ray* out) {
     const DU du;
-    const VU oxy = unit_of(quiet_nan_for_nan(r.ox), quiet_nan_for_nan(r.oy));
-    const VU ozdx = unit_of(quiet_nan_for_nan(r.oz), quiet_nan_for_nan(r.dx));
-    const VU dydz = unit_of(quiet_nan_for_nan(r.dy), quiet_nan_for_nan(r.dz));
+    const VU oxy = unit_of(r.ox, r.oy);
+    const VU ozdx = unit_of(r.oz, r.dx);
+    const VU dydz = unit_of(r.dy, r.dz);
     HWY_ALIGN std::uint64_t lanes[3 * max_lanes];
 #if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128  // see load_rays
     if (hn::CountTrue(DF(), hit) == hn::Lanes(du)) {

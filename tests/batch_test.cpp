@@ -71,6 +71,14 @@ std::vector<Expected> expected_for(const std::vector<Ray>& rays) {
     return expected;
 }
 
+// rays[0, n) with a sentinel record on each side.
+std::vector<Ray> guarded(const Ray* rays, std::size_t n) {
+    std::vector<Ray> copy{sentinel};
+    copy.insert(copy.end(), rays, rays + n);
+    copy.push_back(sentinel);
+    return copy;
+}
+
 // Runs the five batch routines on rays[0, n) (and both reflections once more
 // in place) with outputs preset to sentinels, one guard record on each
 // side; returns a description of the first differences, empty when none.
@@ -82,15 +90,13 @@ std::string differences(const Ray* rays, const Expected* expected, std::size_t n
     std::vector<int> in_place_hits(n + 2, unwritten);
     std::vector<Vec3> points(n + 2, sentinel.origin);
     std::vector<Ray> out(n + 2, sentinel);
-    std::vector<Ray> in_place(n + 2, sentinel);
-    std::copy(rays, rays + n, in_place.begin() + 1);
+    std::vector<Ray> in_place = guarded(rays, n);
     std::vector<int> surface_hits(n + 2, unwritten);
     std::vector<int> surface_reflect_hits(n + 2, unwritten);
     std::vector<int> surface_in_place_hits(n + 2, unwritten);
     std::vector<Vec3> surface_points(n + 2, sentinel.origin);
     std::vector<Ray> surface_out(n + 2, sentinel);
-    std::vector<Ray> surface_in_place(n + 2, sentinel);
-    std::copy(rays, rays + n, surface_in_place.begin() + 1);
+    std::vector<Ray> surface_in_place = guarded(rays, n);
 
     geometry::count_intersections(rays, n, counts.data() + 1);
     geometry::intersect_sphere(rays, n, points.data() + 1, hits.data() + 1);
