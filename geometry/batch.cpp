@@ -78,9 +78,23 @@ HWY_INLINE V quiet_nan_for_nan(V x) {
     return hn::IfThenElse(hn::IsNaN(x), quiet_nan, x);
 }
 
+#if HWY_HAVE_SCALABLE
+// SVE's vectors have no size and cannot be members of the records below:
+// there a member keeps its lanes in memory and converts to and from VF.
+struct FloatLanes {
+    HWY_ALIGN float lanes[max_lanes];
+    FloatLanes() = default;
+    FloatLanes(VF v) { hn::Store(v, DF(), lanes); }  // implicit, as a VF member converts
+    operator VF() const { return hn::Load(DF(), lanes); }
+};
+HWY_INLINE VF quiet_nan_for_nan(const FloatLanes& x) { return quiet_nan_for_nan(VF(x)); }
+#else
+using FloatLanes = VF;
+#endif
+
 // A vector of rays, one per lane, by component.
 struct Rays {
-    VF ox, oy, oz, dx, dy, dz;
+    FloatLanes ox, oy, oz, dx, dy, dz;
 };
 
 // The float in the low and the high half of each 64-bit unit.
@@ -162,7 +176,10 @@ HWY_INLINE Rays load_rays(const Ray* rays) {
 
 // |origin + t*direction|^2 = 1 as a*t^2 + b*t + c = 0, lane by lane.
 struct Quadratic {
-    VF a, b, c, disc;
+    FloatLanes a, b, c, disc;
+    // Under the target's pragma: GCC's implicit constructor would lack NEON's
+    // target options and fail to inline the vectors' constructors.
+    HWY_INLINE Quadratic() {}
 };
 
 // (x + y) + z: sums run left to right.
@@ -200,7 +217,7 @@ HWY_INLINE MF admissible(VF t) {
 // means nothing in the others).
 HWY_INLINE MF first_hit(const Rays& ray, VF& t) {
     const Quadratic q = quadratic_of(ray);
-    const MF real_roots = hn::Ge(q.disc, hn::Zero(DF()));  // not negative, not NaN
+    const MF real_roots = hn::Ge(VF(q.disc), hn::Zero(DF()));  // not negative, not NaN
     if (hn::AllFalse(DF(), real_roots)) {
         return real_roots;
     }
@@ -222,7 +239,7 @@ HWY_INLINE MF first_hit(const Rays& ray, VF& t) {
 
 // A vector of points, one per lane.
 struct Points {
-    VF x, y, z;
+    FloatLanes x, y, z;
 };
 
 // origin + t*direction, component by component.
@@ -495,7 +512,7 @@ HWY_INLINE void count_vector(const Ray* rays, int* counts) {
     const VF zero = hn::Zero(DF());
     // 2 where disc > 0, 1 where disc = 0, else (negative, NaN) 0; 0 for a
     // direction of zero length, which defines no line.
-    const auto two = hn::IfThenElseZero(hn::RebindMask(di, hn::Gt(q.disc, zero)), hn::Set(di, 2));
+    const auto two = hn::IfThenElseZero(hn::RebindMask(di, hn::Gt(VF(q.disc), zero)), hn::Set(di, 2));
     const auto count = hn::IfThenElse(hn::RebindMask(di, hn::Eq(q.disc, zero)), hn::Set(di, 1), two);
     hn::StoreU(hn::IfThenZeroElse(hn::RebindMask(di, hn::Eq(q.a, zero)), count), di,
                reinterpret_cast<std::int32_t*>(counts));
