@@ -87,7 +87,6 @@ struct FloatLanes {
     FloatLanes(VF v) { hn::Store(v, DF(), lanes); }  // implicit, as a VF member converts
     operator VF() const { return hn::Load(DF(), lanes); }
 };
-HWY_INLINE VF quiet_nan_for_nan(const FloatLanes& x) { return quiet_nan_for_nan(VF(x)); }
 #else
 using FloatLanes = VF;
 #endif
