@@ -58,6 +58,18 @@ public:
         return Ray{origin, vec3()};
     }
     int integer() { return std::stoi(next()); }
+    // A routine's 0 or 1, then its record where it is 1, or one '-' per float
+    // of the record where it is 0 (the record is then left as it was).
+    template <typename Record>
+    int hit_then(Record& record) {
+        const int hit = integer();
+        if (hit == 1) {
+            read(record);
+        } else {
+            skip(static_cast<int>(sizeof(Record) / sizeof(float)));
+        }
+        return hit;
+    }
     void skip(int n) {
         for (int i = 0; i < n; ++i) {
             next();
@@ -70,6 +82,8 @@ public:
     }
 
 private:
+    void read(Vec3& point) { point = vec3(); }
+    void read(Ray& out) { out = ray(); }
     std::string next() {
         std::string token;
         if (!(in_ >> token)) {
@@ -90,33 +104,15 @@ inline Vector parse(const std::string& text, int line) {
     v.dot = f.single();
     v.count = f.integer();
     f.bar();
-    v.hit = f.integer();
-    if (v.hit == 1) {
-        v.point = f.vec3();
-    } else {
-        f.skip(3);
-    }
+    v.hit = f.hit_then(v.point);
     f.bar();
     v.at = f.ray();
     f.bar();
-    v.reflected = f.integer();
-    if (v.reflected == 1) {
-        v.out = f.ray();
-    } else {
-        f.skip(6);
-    }
+    v.reflected = f.hit_then(v.out);
     f.bar();
-    v.surface_hit = f.integer();
-    if (v.surface_hit == 1) {
-        v.surface_point = f.vec3();
-    } else {
-        f.skip(3);
-    }
+    v.surface_hit = f.hit_then(v.surface_point);
     f.bar();
-    v.surface_reflected = f.integer();
-    if (v.surface_reflected == 1) {
-        v.surface_out = f.ray();
-    }
+    v.surface_reflected = f.hit_then(v.surface_out);
     return v;
 }
 
