@@ -16,6 +16,19 @@ std::int64_t batch_targets() { return 0; }
 
 }  // namespace detail
 
+namespace {
+
+// out[i] and hits[i] from routine(rays[i], out[i]), ray after ray.
+template <typename Output>
+void ray_after_ray(const Ray* rays, std::size_t n, Output* out, int* hits,
+                   int (*routine)(const Ray&, Output&)) {
+    for (std::size_t i = 0; i < n; ++i) {
+        hits[i] = routine(rays[i], out[i]);
+    }
+}
+
+}  // namespace
+
 void count_intersections(const Ray* rays, std::size_t n, int* counts) {
     for (std::size_t i = 0; i < n; ++i) {
         counts[i] = count_intersections(rays[i]);
@@ -23,27 +36,19 @@ void count_intersections(const Ray* rays, std::size_t n, int* counts) {
 }
 
 void intersect_sphere(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    for (std::size_t i = 0; i < n; ++i) {
-        hits[i] = intersect_sphere(rays[i], points[i]);
-    }
+    ray_after_ray(rays, n, points, hits, intersect_sphere);
 }
 
 void reflect_on_sphere(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    for (std::size_t i = 0; i < n; ++i) {
-        hits[i] = reflect_on_sphere(rays[i], out[i]);
-    }
+    ray_after_ray(rays, n, out, hits, reflect_on_sphere);
 }
 
 void intersect_from_surface(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    for (std::size_t i = 0; i < n; ++i) {
-        hits[i] = intersect_from_surface(rays[i], points[i]);
-    }
+    ray_after_ray(rays, n, points, hits, intersect_from_surface);
 }
 
 void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    for (std::size_t i = 0; i < n; ++i) {
-        hits[i] = reflect_from_surface(rays[i], out[i]);
-    }
+    ray_after_ray(rays, n, out, hits, reflect_from_surface);
 }
 
 }  // namespace geometry
