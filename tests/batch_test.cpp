@@ -39,34 +39,58 @@ using test_support::sentinel;
 
 constexpr std::uint32_t quiet_nan = 0x7FC00000U;
 
-// What the batch must write for one ray, from the one-ray routines.
-struct Expected {
-    int count = 0;
+// A routine that finds a first hit and the reflection there, one ray at a
+// time and in a batch: intersect_sphere with reflect_on_sphere, or their
+// forms for rays from the surface.
+struct Routines {
+    const char* intersect_name;
+    const char* reflect_name;
+    int (*intersect_one)(const Ray&, Vec3&);
+    int (*reflect_one)(const Ray&, Ray&);
+    void (*intersect)(const Ray*, std::size_t, Vec3*, int*);
+    void (*reflect)(const Ray*, std::size_t, Ray*, int*);
+};
+
+const Routines on_sphere{"intersect",
+                         "reflect",
+                         geometry::intersect_sphere,
+                         geometry::reflect_on_sphere,
+                         geometry::intersect_sphere,
+                         geometry::reflect_on_sphere};
+const Routines from_surface{"intersect_from_surface",         "reflect_from_surface",
+                            geometry::intersect_from_surface, geometry::reflect_from_surface,
+                            geometry::intersect_from_surface, geometry::reflect_from_surface};
+
+// What a pair of batch routines must write for one ray.
+struct PairExpected {
     int hit = 0;
     Vec3 point{};    // sentinel.origin where there is no hit
     Ray out{};       // sentinel where there is no hit
     Ray in_place{};  // the ray itself where there is no hit
-    int surface_hit = 0;
-    Vec3 surface_point{};  // intersect_from_surface, sentinel.origin where 0
-    Ray surface_out{};     // reflect_from_surface, sentinel where 0
-    Ray surface_in_place{};
 };
+
+// What the batch must write for one ray, from the one-ray routines.
+struct Expected {
+    int count = 0;
+    PairExpected sphere;
+    PairExpected surface;
+};
+
+PairExpected expected_of(const Routines& routines, const Ray& ray) {
+    PairExpected e;
+    e.point = sentinel.origin;
+    e.hit = routines.intersect_one(ray, e.point);
+    e.out = sentinel;
+    EXPECT_EQ(e.hit, routines.reflect_one(ray, e.out));
+    e.in_place = e.hit == 1 ? e.out : ray;
+    return e;
+}
 
 std::vector<Expected> expected_for(const std::vector<Ray>& rays) {
     std::vector<Expected> expected(rays.size());
     for (std::size_t i = 0; i < rays.size(); ++i) {
-        Expected& e = expected[i];
-        e.count = geometry::count_intersections(rays[i]);
-        e.point = sentinel.origin;
-        e.hit = geometry::intersect_sphere(rays[i], e.point);
-        e.out = sentinel;
-        EXPECT_EQ(e.hit, geometry::reflect_on_sphere(rays[i], e.out));
-        e.in_place = e.hit == 1 ? e.out : rays[i];
-        e.surface_point = sentinel.origin;
-        e.surface_hit = geometry::intersect_from_surface(rays[i], e.surface_point);
-        e.surface_out = sentinel;
-        EXPECT_EQ(e.surface_hit, geometry::reflect_from_surface(rays[i], e.surface_out));
-        e.surface_in_place = e.surface_hit == 1 ? e.surface_out : rays[i];
+        expected[i] = Expected{geometry::count_intersections(rays[i]), expected_of(on_sphere, rays[i]),
+                               expected_of(from_surface, rays[i])};
     }
     return expected;
 }
@@ -79,33 +103,36 @@ std::vector<Ray> guarded(const Ray* rays, std::size_t n) {
     return copy;
 }
 
-// Runs the five batch routines on rays[0, n) (and both reflections once more
-// in place) with outputs preset to sentinels, one guard record on each
-// side; returns a description of the first differences, empty when none.
-std::string differences(const Ray* rays, const Expected* expected, std::size_t n) {
-    constexpr int unwritten = -7;
-    std::vector<int> counts(n + 2, unwritten);
-    std::vector<int> hits(n + 2, unwritten);
-    std::vector<int> reflect_hits(n + 2, unwritten);
-    std::vector<int> in_place_hits(n + 2, unwritten);
-    std::vector<Vec3> points(n + 2, sentinel.origin);
-    std::vector<Ray> out(n + 2, sentinel);
-    std::vector<Ray> in_place = guarded(rays, n);
-    std::vector<int> surface_hits(n + 2, unwritten);
-    std::vector<int> surface_reflect_hits(n + 2, unwritten);
-    std::vector<int> surface_in_place_hits(n + 2, unwritten);
-    std::vector<Vec3> surface_points(n + 2, sentinel.origin);
-    std::vector<Ray> surface_out(n + 2, sentinel);
-    std::vector<Ray> surface_in_place = guarded(rays, n);
+constexpr int unwritten = -7;
 
+// What a pair of batch routines wrote for rays[0, n), and the reflection once
+// more in place, into outputs preset to sentinels with one guard record on
+// each side.
+struct PairResults {
+    std::vector<int> hits, reflect_hits, in_place_hits;
+    std::vector<Vec3> points;
+    std::vector<Ray> out, in_place;
+
+    PairResults(const Routines& routines, const Ray* rays, std::size_t n)
+        : hits(n + 2, unwritten),
+          reflect_hits(n + 2, unwritten),
+          in_place_hits(n + 2, unwritten),
+          points(n + 2, sentinel.origin),
+          out(n + 2, sentinel),
+          in_place(guarded(rays, n)) {
+        routines.intersect(rays, n, points.data() + 1, hits.data() + 1);
+        routines.reflect(rays, n, out.data() + 1, reflect_hits.data() + 1);
+        routines.reflect(in_place.data() + 1, n, in_place.data() + 1, in_place_hits.data() + 1);
+    }
+};
+
+// Runs the five batch routines on rays[0, n) (and both reflections once more
+// in place); returns a description of the first differences, empty when none.
+std::string differences(const Ray* rays, const Expected* expected, std::size_t n) {
+    std::vector<int> counts(n + 2, unwritten);
     geometry::count_intersections(rays, n, counts.data() + 1);
-    geometry::intersect_sphere(rays, n, points.data() + 1, hits.data() + 1);
-    geometry::reflect_on_sphere(rays, n, out.data() + 1, reflect_hits.data() + 1);
-    geometry::reflect_on_sphere(in_place.data() + 1, n, in_place.data() + 1, in_place_hits.data() + 1);
-    geometry::intersect_from_surface(rays, n, surface_points.data() + 1, surface_hits.data() + 1);
-    geometry::reflect_from_surface(rays, n, surface_out.data() + 1, surface_reflect_hits.data() + 1);
-    geometry::reflect_from_surface(surface_in_place.data() + 1, n, surface_in_place.data() + 1,
-                                   surface_in_place_hits.data() + 1);
+    const PairResults sphere(on_sphere, rays, n);
+    const PairResults surface(from_surface, rays, n);
 
     std::ostringstream report;
     int shown = 0;
@@ -116,45 +143,34 @@ std::string differences(const Ray* rays, const Expected* expected, std::size_t n
     };
     for (std::size_t slot = 0; slot < n + 2; ++slot) {
         const bool guard = slot == 0 || slot == n + 1;
-        const Expected e =
-            guard ? Expected{unwritten, unwritten, sentinel.origin, sentinel, sentinel,
-                             unwritten, sentinel.origin, sentinel, sentinel}
-                  : expected[slot - 1];
+        const PairExpected untouched{unwritten, sentinel.origin, sentinel, sentinel};
+        const Expected e = guard ? Expected{unwritten, untouched, untouched} : expected[slot - 1];
         auto ray = [&] { return guard ? std::string("guard") : describe(rays[slot - 1]); };
         if (counts[slot] != e.count) {
             differ(slot, "count " + std::to_string(counts[slot]) + ", expected " + std::to_string(e.count) +
                              " for " + ray());
         }
-        if (hits[slot] != e.hit || !same_bits(points[slot], e.point)) {
-            differ(slot, "intersect " + std::to_string(hits[slot]) + " " + describe(points[slot]) +
-                             ", expected " + std::to_string(e.hit) + " " + describe(e.point) + " for " +
-                             ray());
-        }
-        if (reflect_hits[slot] != e.hit || !same_bits(out[slot], e.out)) {
-            differ(slot, "reflect " + std::to_string(reflect_hits[slot]) + " " + describe(out[slot]) +
-                             ", expected " + std::to_string(e.hit) + " " + describe(e.out) + " for " + ray());
-        }
-        if (in_place_hits[slot] != e.hit || !same_bits(in_place[slot], e.in_place)) {
-            differ(slot, "reflect in place " + std::to_string(in_place_hits[slot]) + " " +
-                             describe(in_place[slot]) + ", expected " + describe(e.in_place) + " for " +
-                             ray());
-        }
-        if (surface_hits[slot] != e.surface_hit || !same_bits(surface_points[slot], e.surface_point)) {
-            differ(slot, "intersect_from_surface " + std::to_string(surface_hits[slot]) + " " +
-                             describe(surface_points[slot]) + ", expected " + std::to_string(e.surface_hit) +
-                             " " + describe(e.surface_point) + " for " + ray());
-        }
-        if (surface_reflect_hits[slot] != e.surface_hit || !same_bits(surface_out[slot], e.surface_out)) {
-            differ(slot, "reflect_from_surface " + std::to_string(surface_reflect_hits[slot]) + " " +
-                             describe(surface_out[slot]) + ", expected " + std::to_string(e.surface_hit) + " " +
-                             describe(e.surface_out) + " for " + ray());
-        }
-        if (surface_in_place_hits[slot] != e.surface_hit ||
-            !same_bits(surface_in_place[slot], e.surface_in_place)) {
-            differ(slot, "reflect_from_surface in place " + std::to_string(surface_in_place_hits[slot]) + " " +
-                             describe(surface_in_place[slot]) + ", expected " + describe(e.surface_in_place) +
-                             " for " + ray());
-        }
+        auto compare = [&](const Routines& routines, const PairResults& got, const PairExpected& want) {
+            const std::string expected_hit = ", expected " + std::to_string(want.hit) + " ";
+            if (got.hits[slot] != want.hit || !same_bits(got.points[slot], want.point)) {
+                differ(slot, std::string(routines.intersect_name) + " " + std::to_string(got.hits[slot]) +
+                                 " " + describe(got.points[slot]) + expected_hit + describe(want.point) +
+                                 " for " + ray());
+            }
+            if (got.reflect_hits[slot] != want.hit || !same_bits(got.out[slot], want.out)) {
+                differ(slot, std::string(routines.reflect_name) + " " +
+                                 std::to_string(got.reflect_hits[slot]) + " " + describe(got.out[slot]) +
+                                 expected_hit + describe(want.out) + " for " + ray());
+            }
+            if (got.in_place_hits[slot] != want.hit || !same_bits(got.in_place[slot], want.in_place)) {
+                differ(slot, std::string(routines.reflect_name) + " in place " +
+                                 std::to_string(got.in_place_hits[slot]) + " " +
+                                 describe(got.in_place[slot]) + expected_hit + describe(want.in_place) +
+                                 " for " + ray());
+            }
+        };
+        compare(on_sphere, sphere, e.sphere);
+        compare(from_surface, surface, e.surface);
     }
     if (shown > 10) {
         report << "  and " << shown - 10 << " more\n";
