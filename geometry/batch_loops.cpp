@@ -51,4 +51,11 @@ void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits) {
     ray_after_ray(rays, n, out, hits, reflect_from_surface);
 }
 
+void closest_hit(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min, float t_max,
+                 Hit* hits, std::size_t* index, int* found) {
+    for (std::size_t i = 0; i < n; ++i) {
+        found[i] = closest_hit(rays[i], spheres, m, t_min, t_max, hits[i], index[i]);
+    }
+}
+
 }  // namespace geometry

@@ -51,9 +51,19 @@ inline std::string describe(const geometry::Ray& ray) {
     return describe(ray.origin) + " + t*" + describe(ray.direction);
 }
 
+inline bool same_bits(const geometry::Hit& expected, const geometry::Hit& actual) {
+    return same_bits(expected.t, actual.t) && same_bits(expected.point, actual.point) &&
+           same_bits(expected.normal, actual.normal);
+}
+
+inline std::string describe(const geometry::Hit& hit) {
+    return "t " + describe(hit.t) + " at " + describe(hit.point) + " normal " + describe(hit.normal);
+}
+
 // Outputs start as this record so that "left untouched" can be checked by bits.
 inline const geometry::Ray sentinel{{from_bits(0x7FC0BEEF), -1234.5F, 1e-40F},
                                     {-0.0F, 42.0F, from_bits(0xFFC0DEAD)}};
+inline const geometry::Hit sentinel_hit{from_bits(0xFFC0F00D), sentinel.origin, sentinel.direction};
 
 // For EXPECT_PRED_FORMAT2(bits_equal, expected, actual) on a float, Vec3 or Ray.
 template <typename T>

@@ -403,6 +403,13 @@ FIXED = [
     ([0.0, 0.0, -5.0], [0.0, 0.0, 2.0**64]),
 ]
 
+# After every drawn ray, so that adding one leaves the lines before it as they were.
+LAST = [
+    # From inside, |d|^2 = 1.7e38: 2A overflows in single, and a second root
+    # divided by it would turn this hit into a miss.
+    ([0.0, f32(0.8), 0.0], [f32(1.31e19), 0.0, 0.0]),
+]
+
 KINDS = [
     (ordinary, 2000),
     (camera, 2000),
@@ -451,6 +458,7 @@ def main():
     surface_rng = random.Random(20261216)
     for kind, n in SURFACE_KINDS:
         rays += [kind(surface_rng) for _ in range(n)]
+    rays += LAST
     lines = [
         "# raysphere reference vectors, written by tests/reference/generate_vectors.py; do not edit.",
         "# ox oy oz dx dy dz t | dot count | hit px py pz | reflect_at | hit reflect_on_sphere"
