@@ -75,24 +75,30 @@ TEST(SphereVectors, IntersectAndReflectMatchBitForBit) {
     EXPECT_EQ(0, failures) << "of " << vectors.intersections.size() << " lines";
 }
 
-TEST(SphereVectors, ClosestHitMatchesOneRayAndInABatchOnEveryTarget) {
+TEST(SphereVectors, ClosestHitMatchesBitForBit) {
     const test_support::SphereVectors vectors = test_support::load_sphere_vectors();
     ASSERT_GE(vectors.scenes.size(), 50U) << "cannot read " << RAYSPHERE_SPHERES_FILE;
     int failures = 0;
-    const auto report = [&failures](const std::string& diff) {
-        if (!diff.empty() && ++failures <= 20) {
-            ADD_FAILURE() << diff;
-        }
-    };
     for (const test_support::Scene& scene : vectors.scenes) {
         for (const test_support::ClosestVector& v : scene.rays) {
             Hit hit = sentinel_hit;
             std::size_t index = untouched_index;
             const int found = geometry::closest_hit(v.ray, scene.spheres.data(), scene.spheres.size(), v.t_min,
                                                     v.t_max, hit, index);
-            report(closest_differences(v, found, hit, index));
+            const std::string diff = closest_differences(v, found, hit, index);
+            if (!diff.empty() && ++failures <= 20) {
+                ADD_FAILURE() << diff;
+            }
         }
     }
+    EXPECT_EQ(0, failures);
+}
+
+// In the Batch suite, which the emulated presets run again on other processor models.
+TEST(Batch, ClosestHitMatchesTheSphereVectorsOnEveryTarget) {
+    const test_support::SphereVectors vectors = test_support::load_sphere_vectors();
+    ASSERT_GE(vectors.scenes.size(), 50U) << "cannot read " << RAYSPHERE_SPHERES_FILE;
+    int failures = 0;
     // The batch takes one interval for all its rays: each scene's rays go in
     // groups of equal intervals.
     test_support::for_each_target([&] {
@@ -111,7 +117,10 @@ TEST(SphereVectors, ClosestHitMatchesOneRayAndInABatchOnEveryTarget) {
                                       scene.rays[first].t_min, scene.rays[first].t_max, hits.data(),
                                       index.data(), found.data());
                 for (std::size_t i = 0; i < rays.size(); ++i) {
-                    report(closest_differences(scene.rays[first + i], found[i], hits[i], index[i]));
+                    const std::string diff = closest_differences(scene.rays[first + i], found[i], hits[i], index[i]);
+                    if (!diff.empty() && ++failures <= 20) {
+                        ADD_FAILURE() << diff;
+                    }
                 }
                 first = end;
             }
