@@ -27,8 +27,11 @@ await withPage(site, async ({ page, url }) => {
     await openPage(page, url);
     shown.push(await page.evaluate(() => performance.getEntriesByName('raysphere-report-shown')[0].startTime));
   }
-  console.log(`page load, navigation to the report shown: median ${median(shown).toFixed(1)} ms, ` +
-              `${Math.min(...shown).toFixed(1)} to ${Math.max(...shown).toFixed(1)} ms over ${loads} loads`);
+  // The first load starts the browser's caches and compilers; the others reload.
+  const [first, ...again] = shown;
+  console.log(`page load, navigation to the report shown: first ${first.toFixed(1)} ms; then median ` +
+              `${median(again).toFixed(1)} ms, ${Math.min(...again).toFixed(1)} to ` +
+              `${Math.max(...again).toFixed(1)} ms over ${again.length} loads`);
 
   for (const [width, height] of [[96, 72], [800, 600]]) {
     const times = await page.evaluate(async ({ width, height, renders }) => {

@@ -1,6 +1,6 @@
 // The npm package: `npm pack` of the site folder, then a new project that
 // installs the tarball (offline: no registry is needed) and imports the
-// package by name under node.
+// package by name, under node and bundled for browsers by esbuild.
 //
 //   node package_test.mjs <site folder> <tests/data folder> <work folder>
 
@@ -8,6 +8,8 @@ import { execFile } from 'node:child_process';
 import { access, mkdir, mkdtemp, readFile, rm, writeFile } from 'node:fs/promises';
 import { join } from 'node:path';
 import { promisify } from 'node:util';
+
+import { build } from 'esbuild';
 
 import { assertEqual, runChecks } from './checks.mjs';
 
@@ -41,6 +43,13 @@ await runChecks([
     await writeFile(join(consumer, 'main.mjs'), consumerMain);
     const { stdout } = await run(process.execPath, ['main.mjs'], { cwd: consumer });
     assertEqual(stdout, await readFile(join(data, 'report.txt'), 'utf8'), 'the report');
+  }],
+  ['a bundler takes the package for browsers, and the bundle runs', async () => {
+    // Bundled for browsers: esbuild fails on any node module the package would import.
+    await build({ entryPoints: [join(consumer, 'main.mjs')], bundle: true, format: 'esm', platform: 'browser',
+                  outfile: join(consumer, 'bundle.mjs'), logLevel: 'error' });
+    const { stdout } = await run(process.execPath, ['bundle.mjs'], { cwd: consumer });
+    assertEqual(stdout, await readFile(join(data, 'report.txt'), 'utf8'), 'the bundle\'s report');
   }],
   ['the installed package names its declarations where they are', async () => {
     const installed = join(consumer, 'node_modules', 'raysphere');
