@@ -5,12 +5,17 @@
 const FAR = 30; // how far a ray that leaves the view is drawn
 const NORMAL_LENGTH = 0.8;
 
+// SVG elements have no `hidden` property: the attribute, which style.css hides.
+function show(element, visible) {
+  element.toggleAttribute('hidden', !visible);
+}
+
 function setLine(line, from, to) {
   line.setAttribute('x1', from.x);
   line.setAttribute('y1', from.z);
   line.setAttribute('x2', to.x);
   line.setAttribute('y2', to.z);
-  line.hidden = false;
+  show(line, true);
 }
 
 // The point `distance` along the direction's projection onto the plane.
@@ -66,9 +71,9 @@ export class Plane {
     const hit = rs.intersectSphere(ray);
     const reflected = rs.reflectOnSphere(ray);
     setLine(p['ray-line'], origin, hit ?? along(origin, direction, FAR));
-    p['hit-point'].hidden = hit === null;
-    p['normal-line'].hidden = hit === null;
-    p['reflected-line'].hidden = reflected === null;
+    show(p['hit-point'], hit !== null);
+    show(p['normal-line'], hit !== null);
+    show(p['reflected-line'], reflected !== null);
     if (hit !== null) {
       p['hit-point'].setAttribute('cx', hit.x);
       p['hit-point'].setAttribute('cy', hit.z);

@@ -44,13 +44,13 @@ async function checkPageShowsItsRay(page, what) {
   assertEqual(await page.textContent('#report'), expected.report, `${what}: the report`);
   const hit = await page.evaluate(() => {
     const point = document.getElementById('hit-point');
-    return point.hidden ? null : { x: Number(point.getAttribute('cx')), z: Number(point.getAttribute('cy')) };
+    return point.hasAttribute('hidden') ? null : { x: Number(point.getAttribute('cx')), z: Number(point.getAttribute('cy')) };
   });
   assertEqual(JSON.stringify(hit), JSON.stringify(expected.hit && { x: expected.hit.x, z: expected.hit.z }),
               `${what}: the hit point drawn`);
   const reflectedFrom = await page.evaluate(() => {
     const line = document.getElementById('reflected-line');
-    return line.hidden ? null : { x: Number(line.getAttribute('x1')), z: Number(line.getAttribute('y1')) };
+    return line.hasAttribute('hidden') ? null : { x: Number(line.getAttribute('x1')), z: Number(line.getAttribute('y1')) };
   });
   assertEqual(JSON.stringify(reflectedFrom),
               JSON.stringify(expected.reflected && { x: expected.reflected.origin.x, z: expected.reflected.origin.z }),
@@ -121,9 +121,21 @@ const checks = {
     const typed = await checkPageShowsItsRay(page, 'after typing the origin\'s y');
     assertEqual(typed.origin.y, 0.5, 'the typed y');
 
+    // A miss: no hit point, normal or reflected ray is drawn, and the report says so.
+    await page.fill('#origin-z', '5');
+    await page.fill('#direction-z', '0');
+    await checkPageShowsItsRay(page, 'after typing a ray that misses');
+    for (const id of ['hit-point', 'normal-line', 'reflected-line']) {
+      assertEqual(await page.locator(`#${id}`).isVisible(), false, `#${id} visible for a miss`);
+    }
+    if (!(await page.textContent('#report')).includes('Pas d\'intersection\n')) {
+      throw new Error('the report of a miss has no "Pas d\'intersection" line');
+    }
+
     // Back to the demo's ray, through its button: the program's own report again.
     await page.click('#demo-ray');
     assertEqual(await page.textContent('#report'), await readFile(join(data, 'report.txt'), 'utf8'), 'report');
+    assertEqual(await page.locator('#hit-point').isVisible(), true, 'the hit point visible');
     assertEqual(problems.join('\n'), '', 'problems');
   })],
 
