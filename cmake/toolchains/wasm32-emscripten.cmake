@@ -1,10 +1,6 @@
 # WebAssembly (wasm32) with Debian's emscripten, run under node.  Programs are
 # single .js files: `node build/wasm32/demo/raysphere.js`.
-
-# Emscripten's own default processor is x86, which would give wasm the x86
-# options of cmake/numerics.cmake.
-set(EMSCRIPTEN_SYSTEM_PROCESSOR wasm32)
-include(/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/emscripten.cmake)
 
 # GoogleTest reports an exception thrown by a test; without -fexceptions
 # emscripten aborts the whole program at the throw.
@@ -21,7 +17,5 @@ set(CMAKE_CXX_FLAGS_INIT -fexceptions)
 #   and doubled node's start-up for each of them.
 set(CMAKE_EXE_LINKER_FLAGS_INIT
     "-fexceptions -sEXIT_RUNTIME=1 -sNODERAWFS=1 -sFORCE_FILESYSTEM=1 -sSINGLE_FILE=1 -sALLOW_MEMORY_GROWTH=1 -g0")
-# em++ runs node at link time and needs Debian's node modules (acorn).
-set(CMAKE_CXX_LINKER_LAUNCHER ${CMAKE_COMMAND} -E env NODE_PATH=/usr/share/nodejs)
 # Not emcmake's emulator: node 20 rejects the --experimental-wasm-threads it passes.
 set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/node)

@@ -1,0 +1,93 @@
+// The C entry points of the WebAssembly module, for web/raysphere.mjs.  Every
+// record lives in the module's memory, where the JavaScript side reads and
+// writes its floats as Float32, so that their bits (NaNs included) never pass
+// through a JavaScript number.
+
+#include <emscripten/emscripten.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "geometry/geometry.hpp"
+#include "report.hpp"
+#include "scene.hpp"
+
+using geometry::Ray;
+using geometry::Vec3;
+
+extern "C" {
+
+EMSCRIPTEN_KEEPALIVE int rs_count_intersections(const Ray* ray) { return geometry::count_intersections(*ray); }
+
+EMSCRIPTEN_KEEPALIVE int rs_intersect_sphere(const Ray* ray, Vec3* point) {
+    return geometry::intersect_sphere(*ray, *point);
+}
+
+EMSCRIPTEN_KEEPALIVE int rs_reflect_on_sphere(const Ray* ray, Ray* out) {
+    return geometry::reflect_on_sphere(*ray, *out);
+}
+
+EMSCRIPTEN_KEEPALIVE int rs_intersect_from_surface(const Ray* ray, Vec3* point) {
+    return geometry::intersect_from_surface(*ray, *point);
+}
+
+EMSCRIPTEN_KEEPALIVE int rs_reflect_from_surface(const Ray* ray, Ray* out) {
+    return geometry::reflect_from_surface(*ray, *out);
+}
+
+// The float results go to memory: a returned float would become a JavaScript
+// number, which need not keep a NaN's bits.
+EMSCRIPTEN_KEEPALIVE void rs_dot(const Vec3* a, const Vec3* b, float* out) { *out = geometry::dot(*a, *b); }
+
+EMSCRIPTEN_KEEPALIVE void rs_reflect_at(const Ray* ray, const float* t, Ray* out) {
+    geometry::reflect_at(*ray, *t, *out);
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t rs_report(const Ray* ray, char* buffer, std::size_t size) {
+    return report::format(*ray, buffer, size);
+}
+
+EMSCRIPTEN_KEEPALIVE std::size_t rs_report_capacity() { return report::capacity; }
+
+EMSCRIPTEN_KEEPALIVE void rs_count_intersections_batch(const Ray* rays, std::size_t n, int* counts) {
+    geometry::count_intersections(rays, n, counts);
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_intersect_sphere_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
+    geometry::intersect_sphere(rays, n, points, hits);
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_reflect_on_sphere_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
+    geometry::reflect_on_sphere(rays, n, out, hits);
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_intersect_from_surface_batch(const Ray* rays, std::size_t n, Vec3* points,
+                                                          int* hits) {
+    geometry::intersect_from_surface(rays, n, points, hits);
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_reflect_from_surface_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
+    geometry::reflect_from_surface(rays, n, out, hits);
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_dot_batch(const Vec3* a, const Vec3* b, std::size_t n, float* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        out[i] = geometry::dot(a[i], b[i]);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_reflect_at_batch(const Ray* rays, const float* t, std::size_t n, Ray* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        geometry::reflect_at(rays[i], t[i], out[i]);
+    }
+}
+
+// Writes the mirror ball's width x height RGB pixels (examples/render's scene).
+EMSCRIPTEN_KEEPALIVE void rs_render_mirror_ball(int width, int height, std::uint8_t* rgb) {
+    const std::vector<std::uint8_t> pixels = scene::render(width, height);
+    std::memcpy(rgb, pixels.data(), pixels.size());
+}
+
+}  // extern "C"

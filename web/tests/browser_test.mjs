@@ -1,0 +1,162 @@
+// The page in headless Chromium, one check per name given:
+//
+//   node browser_test.mjs <site folder> <tests/data folder> <check>...
+//
+// loads     the page loads with no console error, page error or failed request
+// report    the demo ray's report on the page is tests/data/report.txt, byte for byte
+// vectors   every reference vector gives its bits through the module in the page
+// drag      dragging the origin and the direction, and typing a value, change the
+//           ray, and the report and the drawing are what the module gives for it
+// render    the 96 x 72 mirror ball's canvas pixels hash to tests/data/render_96x72.sha256
+
+import { createHash } from 'node:crypto';
+import { readFile } from 'node:fs/promises';
+import { join } from 'node:path';
+
+import { openPage, withPage } from './browser_session.mjs';
+import { assertEqual, runChecks } from './checks.mjs';
+import { compareOutputs, computeOutputs, parseVectors } from './vectors.mjs';
+
+const [site, data, ...names] = process.argv.slice(2);
+
+// The ray the page's inputs show, as floats.
+function rayOnPage(page) {
+  return page.evaluate(() => {
+    const value = (id) => Math.fround(document.getElementById(id).valueAsNumber);
+    const vec3 = (part) => ({ x: value(`${part}-x`), y: value(`${part}-y`), z: value(`${part}-z`) });
+    return { origin: vec3('origin'), direction: vec3('direction') };
+  });
+}
+
+// What the module, loaded in the page, gives for `ray`.
+function moduleResults(page, ray) {
+  return page.evaluate(async (ray) => {
+    const { loadRaysphere } = await import('./raysphere.mjs');
+    const rs = await loadRaysphere();
+    return { report: rs.report(ray), hit: rs.intersectSphere(ray), reflected: rs.reflectOnSphere(ray) };
+  }, ray);
+}
+
+// Checks that the page shows what the module gives for the ray in its inputs.
+async function checkPageShowsItsRay(page, what) {
+  const ray = await rayOnPage(page);
+  const expected = await moduleResults(page, ray);
+  assertEqual(await page.textContent('#report'), expected.report, `${what}: the report`);
+  const hit = await page.evaluate(() => {
+    const point = document.getElementById('hit-point');
+    return point.hasAttribute('hidden') ? null : { x: Number(point.getAttribute('cx')), z: Number(point.getAttribute('cy')) };
+  });
+  assertEqual(JSON.stringify(hit), JSON.stringify(expected.hit && { x: expected.hit.x, z: expected.hit.z }),
+              `${what}: the hit point drawn`);
+  const reflectedFrom = await page.evaluate(() => {
+    const line = document.getElementById('reflected-line');
+    return line.hasAttribute('hidden') ? null : { x: Number(line.getAttribute('x1')), z: Number(line.getAttribute('y1')) };
+  });
+  assertEqual(JSON.stringify(reflectedFrom),
+              JSON.stringify(expected.reflected && { x: expected.reflected.origin.x, z: expected.reflected.origin.z }),
+              `${what}: the reflected ray's start drawn`);
+  return ray;
+}
+
+// Drags the element's centre by (dx, dy) pixels with the mouse.
+async function drag(page, selector, dx, dy) {
+  const box = await page.locator(selector).boundingBox();
+  const x = box.x + box.width / 2;
+  const y = box.y + box.height / 2;
+  await page.mouse.move(x, y);
+  await page.mouse.down();
+  await page.mouse.move(x + dx, y + dy, { steps: 8 });
+  await page.mouse.up();
+}
+
+const checks = {
+  loads: ['the page loads with no console error', () => withPage(site, async ({ page, url, problems }) => {
+    await openPage(page, url);
+    // Late errors (a favicon, a module loaded after the first paint) have time to show.
+    await page.waitForLoadState('networkidle');
+    assertEqual(problems.join('\n'), '', 'problems');
+    assertEqual(await page.title(), 'raysphere: one ray against the unit sphere', 'title');
+  })],
+
+  report: ['the demo ray\'s report is tests/data/report.txt', () => withPage(site, async ({ page, url }) => {
+    await openPage(page, url);
+    const expected = await readFile(join(data, 'report.txt'), 'utf8');
+    assertEqual(await page.textContent('#report'), expected, 'report');
+    await checkPageShowsItsRay(page, 'the demo ray');
+  })],
+
+  vectors: ['the reference vectors give their bits in the browser', () => withPage(site, async ({ page, url }) => {
+    await openPage(page, url);
+    const vectors = parseVectors(await readFile(join(data, 'vectors.txt'), 'utf8'));
+    const outputs = await page.evaluate(async ({ source, input }) => {
+      const compute = (0, eval)(`(${source})`);
+      const { loadRaysphere } = await import('./raysphere.mjs');
+      return compute(await loadRaysphere(), input);
+    }, { source: computeOutputs.toString(), input: { rays: vectors.rays, t: vectors.t } });
+    const { differences, compared } = compareOutputs(vectors, outputs);
+    if (differences.length > 0) {
+      throw new Error(`${differences.length} or more of ${compared} values differ:\n${differences.join('\n')}`);
+    }
+    console.log(`  ${vectors.t.length} rays, ${compared} values compared`);
+  })],
+
+  drag: ['dragging and typing change the ray, the drawing and the report', () => withPage(site, async ({ page, url, problems }) => {
+    await openPage(page, url);
+    const before = await rayOnPage(page);
+
+    await drag(page, '#origin-handle', -40, -60);
+    const moved = await checkPageShowsItsRay(page, 'after dragging the origin');
+    if (moved.origin.x === before.origin.x || moved.origin.z === before.origin.z) {
+      throw new Error(`the origin did not move: ${JSON.stringify(moved.origin)}`);
+    }
+    assertEqual(JSON.stringify(moved.direction), JSON.stringify(before.direction), 'the direction after moving the origin');
+
+    await drag(page, '#direction-handle', 30, 70);
+    const turned = await checkPageShowsItsRay(page, 'after dragging the direction');
+    if (turned.direction.x === moved.direction.x || turned.direction.z === moved.direction.z) {
+      throw new Error(`the direction did not turn: ${JSON.stringify(turned.direction)}`);
+    }
+
+    await page.fill('#origin-y', '0.5');
+    const typed = await checkPageShowsItsRay(page, 'after typing the origin\'s y');
+    assertEqual(typed.origin.y, 0.5, 'the typed y');
+
+    // A miss: no hit point, normal or reflected ray is drawn, and the report says so.
+    await page.fill('#origin-z', '5');
+    await page.fill('#direction-z', '0');
+    await checkPageShowsItsRay(page, 'after typing a ray that misses');
+    for (const id of ['hit-point', 'normal-line', 'reflected-line']) {
+      assertEqual(await page.locator(`#${id}`).isVisible(), false, `#${id} visible for a miss`);
+    }
+    if (!(await page.textContent('#report')).includes('Pas d\'intersection\n')) {
+      throw new Error('the report of a miss has no "Pas d\'intersection" line');
+    }
+
+    // Back to the demo's ray, through its button: the program's own report again.
+    await page.click('#demo-ray');
+    assertEqual(await page.textContent('#report'), await readFile(join(data, 'report.txt'), 'utf8'), 'report');
+    assertEqual(await page.locator('#hit-point').isVisible(), true, 'the hit point visible');
+    assertEqual(problems.join('\n'), '', 'problems');
+  })],
+
+  render: ['the 96 x 72 canvas hashes to tests/data/render_96x72.sha256', () => withPage(site, async ({ page, url }) => {
+    await openPage(page, url);
+    await page.selectOption('#ball-size', '96x72');
+    await page.waitForFunction(() => document.getElementById('ball').dataset.size === '96x72');
+    const rgb = await page.evaluate(() => {
+      const canvas = document.getElementById('ball');
+      const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      return Array.from(rgba.filter((_, i) => i % 4 !== 3));
+    });
+    assertEqual(rgb.length, 96 * 72 * 3, 'RGB bytes');
+    const expected = (await readFile(join(data, 'render_96x72.sha256'), 'utf8')).trim();
+    assertEqual(createHash('sha256').update(Uint8Array.from(rgb)).digest('hex'), expected, 'SHA-256');
+  })],
+};
+
+const unknown = names.filter((name) => !(name in checks));
+if (names.length === 0 || unknown.length > 0) {
+  console.error(`usage: browser_test.mjs <site> <data> <check>...  (checks: ${Object.keys(checks).join(', ')})`);
+  process.exit(2);
+}
+await runChecks(names.map((name) => checks[name]));
