@@ -161,7 +161,8 @@ def grazing_ray(rng, c, r):
     miss = 1.0 + rng.choice([1, -1]) * 10.0 ** rng.uniform(-8, -2)
     far = rng.uniform(1.5, 30) * rng.choice([1, 1, 1, -1])
     o = [c[i] + r * (p[i] * miss - u[i] * far) for i in range(3)]
-    return f32s(o), f32s([x * rng.uniform(0.1, 3) for x in u])
+    length = rng.uniform(0.1, 3)
+    return f32s(o), f32s([x * length for x in u])
 
 
 def inside_ray(rng, c, r):
