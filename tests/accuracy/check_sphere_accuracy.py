@@ -454,7 +454,7 @@ def print_table(name, measures):
             s = summary(values)
             if s is None:
                 continue
-            print("%-30s %-7s %8d %10.4g %10.4g %10.4g %10.4g %8.3f%%" % (
+            print("%-30s %-7s %8d %10.5g %10.5g %10.5g %10.5g %8.3f%%" % (
                 GROUP_TITLES[group] if label == "point" else "", label, s["n"], s["max"], s["p999"],
                 s["median"], s["mean"], 100 * s["rounded"]))
         extra = []
@@ -527,7 +527,9 @@ def histogram(measures):
                 else:
                     hi = mid
             counts[lo] += 1
-        out[group] = {"hits": len(values), "counts": counts, "summary": summary(values)}
+        m = measures[group]
+        out[group] = {"hits": len(values), "counts": counts, "summary": summary(values), "missed": len(m.missed),
+                      "false_hits": len(m.false_hits), "other_sphere": len(m.other_sphere)}
     return edges, out
 
 
