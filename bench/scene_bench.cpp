@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "geometry/geometry.hpp"
-#include "textbook.hpp"
+#include "textbook_sphere.hpp"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "geometry/geometry.hpp"
-#include "textbook_sphere.hpp"
+#include "bench/textbook_sphere.hpp"
 
 namespace {
 
