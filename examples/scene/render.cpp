@@ -27,7 +27,7 @@ struct Paths {
     std::vector<Random> random;
     std::vector<std::size_t> sample;  // where the path's colour goes
 
-    // Drops every path from the n-th on.
+    // Drops every path from the n-th on, keeping the memory for the next row.
     void keep(std::size_t n) {
         rays.erase(rays.begin() + static_cast<std::ptrdiff_t>(n), rays.end());
         throughput.erase(throughput.begin() + static_cast<std::ptrdiff_t>(n), throughput.end());
@@ -55,7 +55,7 @@ std::vector<std::uint8_t> render(const World& world, const Camera& camera, int w
     for (int row = 0; row < height; ++row) {
         // Step: one path per sample of each pixel of the row, each with a
         // generator of its own, so that no path's numbers depend on another's.
-        paths = Paths{};
+        paths.keep(0);
         for (std::size_t column = 0; column < columns; ++column) {
             for (std::size_t s = 0; s < per_pixel; ++s) {
                 const std::uint64_t pixel = static_cast<std::uint64_t>(row) * columns + column;
