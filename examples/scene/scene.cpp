@@ -1,0 +1,84 @@
+#include "scene.hpp"
+
+#include <cmath>
+
+#include "random.hpp"
+
+namespace scene {
+
+namespace {
+
+using geometry::Sphere;
+using geometry::Vec3;
+
+constexpr double ground_radius = 1000.0;
+constexpr std::uint64_t world_seed = 2024;
+
+void add(World& world, const Vec3& center, float radius, const Material& material) {
+    world.spheres.push_back(Sphere{center, radius});
+    world.materials.push_back(material);
+}
+
+// The height of the centre of a sphere of this radius resting on the ground at (x, z).
+float resting_height(double x, double z, double radius) {
+    const double reach = ground_radius + radius;
+    return static_cast<float>(std::sqrt(reach * reach - x * x - z * z) - ground_radius);
+}
+
+Color random_color(Random& random, double low) {
+    const double span = 1.0 - low;
+    return {low + span * random.uniform(), low + span * random.uniform(), low + span * random.uniform()};
+}
+
+}  // namespace
+
+World make_world() {
+    World world;
+    add(world, {0.0F, static_cast<float>(-ground_radius), 0.0F}, static_cast<float>(ground_radius),
+        {Surface::diffuse, {0.50, 0.50, 0.46}});
+
+    const Vec3 large[3] = {{-4.0F, resting_height(-4.0, 0.0, 1.0), 0.0F},
+                           {0.0F, resting_height(0.0, 0.0, 1.0), 0.0F},
+                           {4.0F, resting_height(4.0, 0.0, 1.0), 0.0F}};
+    add(world, large[0], 1.0F, {Surface::diffuse, {0.40, 0.20, 0.10}});
+    add(world, large[1], 1.0F, {Surface::mirror, {0.95, 0.95, 0.95}});
+    add(world, large[2], 1.0F, {Surface::mirror, {0.70, 0.60, 0.50}});
+
+    // Step: one small sphere per cell of a grid, jittered, away from the large ones.
+    Random random(world_seed);
+    constexpr double small_radius = 0.2;
+    for (int a = -5; a <= 5; ++a) {
+        for (int b = -5; b <= 5; ++b) {
+            const double x = a + 0.2 + 0.55 * random.uniform();
+            const double z = b + 0.2 + 0.55 * random.uniform();
+            const double choice = random.uniform();
+            bool clear = true;
+            for (const Vec3& center : large) {
+                const double dx = x - center.x;
+                const double dz = z - center.z;
+                clear = clear && dx * dx + dz * dz > 1.44;
+            }
+            if (!clear) {
+                continue;
+            }
+            const Vec3 center{static_cast<float>(x), resting_height(x, z, small_radius), static_cast<float>(z)};
+            if (choice < 0.7) {
+                const Color a1 = random_color(random, 0.0);
+                const Color a2 = random_color(random, 0.0);
+                add(world, center, static_cast<float>(small_radius),
+                    {Surface::diffuse, {a1.r * a2.r, a1.g * a2.g, a1.b * a2.b}});
+            } else {
+                add(world, center, static_cast<float>(small_radius), {Surface::mirror, random_color(random, 0.5)});
+            }
+        }
+    }
+    return world;
+}
+
+Camera make_camera(int width, int height) {
+    // Low over the field, looking at the middle sphere, 20 degrees high
+    // (0.176 is the tangent of half of that).
+    return Camera({13.0F, 2.0F, 3.0F}, {0.0F, 0.5F, 0.0F}, 0.176, static_cast<double>(width) / height);
+}
+
+}  // namespace scene

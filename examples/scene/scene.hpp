@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "camera.hpp"
+#include "geometry/geometry.hpp"
+
+// The spheres of the picture and what each is made of.
+namespace scene {
+
+struct Color {
+    double r, g, b;
+};
+
+enum class Surface { diffuse, mirror };
+
+// diffuse: the fraction of light scattered, per channel; mirror: its tint.
+struct Material {
+    Surface surface;
+    Color albedo;
+};
+
+// spheres[i] is made of materials[i].
+struct World {
+    std::vector<geometry::Sphere> spheres;
+    std::vector<Material> materials;
+};
+
+// A huge ground sphere, three large spheres and a field of small ones, placed
+// and coloured by a fixed sequence of the generator: the same world every time.
+World make_world();
+
+// The camera that looks at that world, for a picture of width x height pixels.
+Camera make_camera(int width, int height);
+
+}  // namespace scene

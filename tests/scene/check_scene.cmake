@@ -1,0 +1,67 @@
+# Checks of the scene example.
+#
+#   cmake -DSCENE=<scene> [-DEMULATOR=<runner>] -DMODE=<mode> [...] -P check_scene.cmake
+#
+# MODE=pixels     -DEXPECTED=<file with a SHA-256>: a 64 x 48 picture of 4
+#                 samples per pixel, written as a PPM file, has exactly the
+#                 expected bytes.
+# MODE=arguments  bad arguments give a usage line and exit status 2.
+# MODE=unwritable a path that cannot be written gives an error, status 1 and
+#                 no file left behind.
+
+string(RANDOM LENGTH 8 token)
+set(work "${CMAKE_CURRENT_BINARY_DIR}/scene_check_${token}")
+file(MAKE_DIRECTORY "${work}")
+
+function(run_scene)
+    execute_process(COMMAND ${EMULATOR} "${SCENE}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    set(status "${status}" PARENT_SCOPE)
+    set(err "${err}" PARENT_SCOPE)
+endfunction()
+
+if(MODE STREQUAL "pixels")
+    run_scene("${work}/scene.ppm" 64 48 4)
+    if(NOT status STREQUAL "0")
+        message(FATAL_ERROR "scene failed with status ${status}: ${err}")
+    endif()
+    file(SHA256 "${work}/scene.ppm" actual)
+    file(STRINGS "${EXPECTED}" expected LIMIT_COUNT 1 REGEX "^[0-9a-f]+$")
+    if(NOT actual STREQUAL expected)
+        message(FATAL_ERROR "the PPM file's SHA-256 is ${actual}, expected ${expected} (${EXPECTED})")
+    endif()
+
+elseif(MODE STREQUAL "arguments")
+    foreach(args "" "${work}/a.ppm;800" "${work}/a.ppm;0;10" "${work}/a.ppm;10;x" "${work}/a.ppm;-5;10"
+                 "${work}/a.ppm;20000;10" "${work}/a.ppm;4;3;0" "${work}/a.ppm;4;3;5000" "${work}/a.ppm;4;3;2x"
+                 "${work}/a.ppm;1;2;3;4" "${work}/a.jpg" "${work}/a.ppm.partial")
+        run_scene(${args})
+        if(NOT status STREQUAL "2" OR NOT err MATCHES "usage: scene <output.ppm|output.png>")
+            message(FATAL_ERROR "scene ${args}: status ${status}, expected 2 and a usage line; got:\n${err}")
+        endif()
+    endforeach()
+    file(GLOB left "${work}/*")
+    if(left)
+        message(FATAL_ERROR "bad arguments left files behind: ${left}")
+    endif()
+
+elseif(MODE STREQUAL "unwritable")
+    # No such folder; and a folder in place of the file, where the finished
+    # picture cannot be moved into place.
+    file(MAKE_DIRECTORY "${work}/taken.ppm")
+    foreach(target "${work}/missing/scene.ppm" "${work}/taken.ppm")
+        run_scene("${target}" 8 6 1)
+        if(NOT status STREQUAL "1" OR NOT err MATCHES "^scene: cannot ")
+            message(FATAL_ERROR "scene ${target}: status ${status}, expected 1 and an error; got:\n${err}")
+        endif()
+    endforeach()
+    file(GLOB_RECURSE left "${work}/*")
+    if(left)
+        message(FATAL_ERROR "a failed write left files behind: ${left}")
+    endif()
+
+else()
+    message(FATAL_ERROR "check_scene.cmake: unknown MODE '${MODE}'")
+endif()
+
+file(REMOVE_RECURSE "${work}")
