@@ -22,6 +22,7 @@
 
 #include "geometry/batch_lanes-inl.h"
 #include "geometry/batch_layout-inl.h"
+#include "geometry/certain_miss-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace geometry::HWY_NAMESPACE {
@@ -180,10 +181,49 @@ HWY_INLINE Rays reflect_from_surface_at(const Rays& ray, VF t) {
 // root comes from a finite ray at a finite t, so every component is finite,
 // and the routines from the surface make their NaNs canonical themselves.
 
+// Step: certain misses against the unit sphere, decided in float lanes for a
+// block of rays (certain_miss-inl.h); the exact steps give those lanes no
+// real root, so they are written as misses without them.
+HWY_INLINE MW certain_misses(const Block& b) {
+    const DW dw;
+    return certain_miss(dw, VW(b.ox), VW(b.oy), VW(b.oz), VW(b.dx), VW(b.dy), VW(b.dz), hn::Set(dw, 1.0F));
+}
+
+// Calls vector(ray, i) for the vectors of rays rays[i, i + Lanes(DD())) of
+// every whole block, and for the vectors after the last block, except where
+// all of a vector's lanes are certain misses (with `filter`): their flags
+// are written 0.  Returns the index of the first ray not done.
+template <typename Vector>
+HWY_INLINE std::size_t whole_vectors(const Ray* rays, std::size_t n, int* flags, bool filter, Vector vector) {
+    const std::size_t lanes = hn::Lanes(DD());
+    const std::size_t block = hn::Lanes(DW());
+    std::size_t i = 0;
+    for (; filter && i + block <= n; i += block) {
+        const Block b = load_block(rays + i);
+        const MW miss = certain_misses(b);
+        if (hn::AllTrue(DW(), miss)) {
+            store_misses(flags + i);
+            continue;
+        }
+        const VW missed = hn::VecFromMask(DW(), miss);
+        for (std::size_t k = 0; k < parts(); ++k) {
+            if (hn::AllTrue(DF(), hn::MaskFromVec(part(missed, k)))) {
+                store_hits(hn::FirstN(DF(), 0), flags + i + k * lanes);
+            } else {
+                vector(part(b, k), i + k * lanes);
+            }
+        }
+    }
+    for (; i + lanes <= n; i += lanes) {
+        vector(load_rays(rays + i), i);
+    }
+    return i;
+}
+
 // One vector of rays through each routine.  Each reads all its rays before
 // it writes, so `out` may be `rays`.
-HWY_INLINE void count_vector(const Ray* rays, int* counts) {
-    const Quadratic q = quadratic_of(load_rays(rays));
+HWY_INLINE void count_vector(const Rays& ray, int* counts) {
+    const Quadratic q = quadratic_of(ray);
     const DI di;
     const VF zero = hn::Zero(DF());
     // 2 where disc > 0, 1 where disc = 0, else (negative, NaN) 0; 0 for a
@@ -195,11 +235,9 @@ HWY_INLINE void count_vector(const Ray* rays, int* counts) {
 }
 
 // One vector of rays through a routine that finds a t: `root` tells which
-// lanes hit and their t, `result` forms what those lanes write.  All the rays
-// are read before anything is written, so `out` may be `rays`.
+// lanes hit and their t, `result` forms what those lanes write.
 template <MF (*root)(const Rays&, VF&), auto result, typename Output>
-HWY_INLINE void hit_vector(const Ray* rays, Output* out, int* hits) {
-    const Rays ray = load_rays(rays);
+HWY_INLINE void hit_vector(const Rays& ray, Output* out, int* hits) {
     VF t = hn::Zero(DF());
     const MF hit = root(ray, t);
     store_hits(hit, hits);
@@ -208,17 +246,14 @@ HWY_INLINE void hit_vector(const Ray* rays, Output* out, int* hits) {
     }
 }
 
-// Runs `vector(rays, out, hits)` over whole vectors of rays, then over the
+// Runs `vector(ray, out, hits)` over whole vectors of rays, then over the
 // last few copied into a vector's worth of records (the spare lanes hold zero
 // rays, whose results are dropped): the hits are copied back, and each output
-// record where its hit is 1.
+// record where its hit is 1.  The filter is for the unit-sphere routines.
 template <typename Output, typename Vector>
-HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hits, Vector vector) {
-    const std::size_t lanes = hn::Lanes(DD());
-    std::size_t i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        vector(rays + i, out + i, hits + i);
-    }
+HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hits, bool filter, Vector vector) {
+    const std::size_t i =
+        whole_vectors(rays, n, hits, filter, [&](const Rays& ray, std::size_t at) { vector(ray, out + at, hits + at); });
     if (i == n) {
         return;
     }
@@ -228,7 +263,7 @@ HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hi
     for (std::size_t j = i; j < n; ++j) {
         last[j - i] = rays[j];
     }
-    vector(last, last_out, last_hits);
+    vector(load_rays(last), last_out, last_hits);
     for (std::size_t j = i; j < n; ++j) {
         hits[j] = last_hits[j - i];
         if (last_hits[j - i] == 1) {
@@ -238,18 +273,15 @@ HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hi
 }
 
 void count_batch(const Ray* rays, std::size_t n, int* counts) {
-    const std::size_t lanes = hn::Lanes(DD());
-    std::size_t i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        count_vector(rays + i, counts + i);
-    }
+    const std::size_t i =
+        whole_vectors(rays, n, counts, true, [&](const Rays& ray, std::size_t at) { count_vector(ray, counts + at); });
     if (i < n) {
         Ray last[max_lanes] = {};
         int last_counts[max_lanes] = {};
         for (std::size_t j = i; j < n; ++j) {
             last[j - i] = rays[j];
         }
-        count_vector(last, last_counts);
+        count_vector(load_rays(last), last_counts);
         for (std::size_t j = i; j < n; ++j) {
             counts[j] = last_counts[j - i];
         }
@@ -257,19 +289,38 @@ void count_batch(const Ray* rays, std::size_t n, int* counts) {
 }
 
 void intersect_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    run_vectors(rays, n, points, hits, hit_vector<first_hit, point_at, Vec3>);
+    run_vectors(rays, n, points, hits, true, hit_vector<first_hit, point_at, Vec3>);
 }
 
 void reflect_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    run_vectors(rays, n, out, hits, hit_vector<first_hit, reflect_at, Ray>);
+    run_vectors(rays, n, out, hits, true, hit_vector<first_hit, reflect_at, Ray>);
 }
 
 void intersect_from_surface_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    run_vectors(rays, n, points, hits, hit_vector<far_root, surface_point, Vec3>);
+    run_vectors(rays, n, points, hits, false, hit_vector<far_root, surface_point, Vec3>);
 }
 
 void reflect_from_surface_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    run_vectors(rays, n, out, hits, hit_vector<far_root, reflect_from_surface_at, Ray>);
+    run_vectors(rays, n, out, hits, false, hit_vector<far_root, reflect_from_surface_at, Ray>);
+}
+
+// flags[i] = 1 where the filter takes rays[i] for a certain miss, else 0:
+// for the tests and the benchmark's hit rate.
+void certain_miss_batch(const Ray* rays, std::size_t n, int* flags) {
+    const std::size_t block = hn::Lanes(DW());
+    const hn::Rebind<std::int32_t, DW> di;
+    for (std::size_t i = 0; i < n; i += block) {
+        Ray padded[2 * max_lanes] = {};
+        std::int32_t lanes[2 * max_lanes] = {};
+        for (std::size_t j = i; j < n && j < i + block; ++j) {
+            padded[j - i] = rays[j];
+        }
+        const MW miss = certain_misses(load_block(padded));
+        hn::StoreU(hn::IfThenElseZero(hn::RebindMask(di, miss), hn::Set(di, 1)), di, lanes);
+        for (std::size_t j = i; j < n && j < i + block; ++j) {
+            flags[j] = lanes[j - i];
+        }
+    }
 }
 
 }  // namespace geometry::HWY_NAMESPACE
@@ -283,6 +334,7 @@ HWY_EXPORT(intersect_batch);
 HWY_EXPORT(reflect_batch);
 HWY_EXPORT(intersect_from_surface_batch);
 HWY_EXPORT(reflect_from_surface_batch);
+HWY_EXPORT(certain_miss_batch);
 
 void count_intersections(const Ray* rays, std::size_t n, int* counts) {
     HWY_DYNAMIC_DISPATCH(count_batch)(rays, n, counts);
@@ -305,6 +357,10 @@ void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits) {
 }
 
 std::int64_t detail::batch_targets() { return HWY_TARGETS; }
+
+void detail::certain_misses(const Ray* rays, std::size_t n, int* flags) {
+    HWY_DYNAMIC_DISPATCH(certain_miss_batch)(rays, n, flags);
+}
 
 }  // namespace geometry
 #endif  // HWY_ONCE

@@ -50,23 +50,59 @@ HWY_INLINE VF to_single(VD value) {
 #endif
 }
 
+// The certain-miss filter's lanes: floats, twice as many as DD's, so that
+// one float vector covers two vectors of rays (SCALAR has one lane only).
+#if HWY_TARGET == HWY_SCALAR
+using DW = DF;
+#else
+using DW = hn::Twice<DF>;
+#endif
+using VW = hn::Vec<DW>;
+using MW = hn::Mask<DW>;
+
+// How many vectors of rays one filter vector covers.
+HWY_INLINE std::size_t parts() { return hn::Lanes(DW()) / hn::Lanes(DF()); }
+
+// Part k of a filter vector: its lanes k * Lanes(DF) onwards, as a VF.
+HWY_INLINE VF part(VW v, std::size_t k) {
+#if HWY_TARGET == HWY_SCALAR
+    (void)k;
+    return v;
+#else
+    return k == 0 ? hn::LowerHalf(DF(), v) : hn::UpperHalf(DF(), v);
+#endif
+}
+
 #if HWY_HAVE_SCALABLE
 // SVE's vectors have no size and cannot be members of the records below:
-// there a member keeps its lanes in memory and converts to and from VF.
-struct FloatLanes {
-    HWY_ALIGN float lanes[max_lanes];
-    FloatLanes() = default;
-    FloatLanes(VF v) { hn::Store(v, DF(), lanes); }  // implicit, as a VF member converts
-    operator VF() const { return hn::Load(DF(), lanes); }
+// there a member keeps its lanes in memory and converts to and from a vector.
+template <class D>
+struct Stored {
+    HWY_ALIGN hn::TFromD<D> lanes[HWY_MAX_BYTES / sizeof(hn::TFromD<D>)];
+    Stored() = default;
+    Stored(hn::Vec<D> v) { hn::Store(v, D(), lanes); }  // implicit, as a vector member converts
+    operator hn::Vec<D>() const { return hn::Load(D(), lanes); }
 };
 #else
-using FloatLanes = VF;
+template <class D>
+using Stored = hn::Vec<D>;
 #endif
+using FloatLanes = Stored<DF>;
 
 // A vector of rays, one per lane, by component.
 struct Rays {
     FloatLanes ox, oy, oz, dx, dy, dz;
 };
+
+// Lanes(DW) rays, one per lane of the filter's vectors, by component.
+struct Block {
+    Stored<DW> ox, oy, oz, dx, dy, dz;
+};
+
+// Part k of a block: the k-th vector of rays.
+HWY_INLINE Rays part(const Block& b, std::size_t k) {
+    return Rays{part(b.ox, k), part(b.oy, k), part(b.oz, k), part(b.dx, k), part(b.dy, k), part(b.dz, k)};
+}
 
 // A vector of points, one per lane.
 struct Points {

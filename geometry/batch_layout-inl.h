@@ -68,42 +68,73 @@ struct PairIndices {
     }
 };
 
-HWY_INLINE void load_pair(const __m512 (&records)[3], const PairIndices& index, VF& first, VF& second) {
+HWY_INLINE hn::Vec512<float> load_pair(const __m512 (&records)[3], const PairIndices& index) {
     const __m512 low =
         _mm512_permutex2var_ps(records[0], _mm512_loadu_si512(index.from_first_two), records[1]);
-    const hn::Vec512<float> both{
-        _mm512_permutex2var_ps(low, _mm512_loadu_si512(index.from_third), records[2])};
-    first = hn::LowerHalf(DF(), both);
-    second = hn::UpperHalf(DF(), both);
+    return hn::Vec512<float>{_mm512_permutex2var_ps(low, _mm512_loadu_si512(index.from_third), records[2])};
 }
 
-HWY_INLINE Rays load_rays(const Ray* rays) {
+// The eight rays at `rays` as the pairs (ox|oz) (oy|dx) (dy|dz).
+struct RecordPairs {
+    hn::Vec512<float> ox_oz, oy_dx, dy_dz;
+};
+
+HWY_INLINE RecordPairs load_pairs(const Ray* rays) {
     static constexpr PairIndices ox_oz{0, 2}, oy_dx{1, 3}, dy_dz{4, 5};
     const auto* floats = reinterpret_cast<const float*>(rays);
     const __m512 records[3] = {_mm512_loadu_ps(floats), _mm512_loadu_ps(floats + 16),
                                _mm512_loadu_ps(floats + 32)};
-    Rays r;
-    load_pair(records, ox_oz, r.ox, r.oz);
-    load_pair(records, oy_dx, r.oy, r.dx);
-    load_pair(records, dy_dz, r.dy, r.dz);
-    return r;
+    return RecordPairs{load_pair(records, ox_oz), load_pair(records, oy_dx), load_pair(records, dy_dz)};
+}
+
+HWY_INLINE Rays load_rays(const Ray* rays) {
+    const RecordPairs p = load_pairs(rays);
+    const DF df;
+    return Rays{hn::LowerHalf(df, p.ox_oz), hn::LowerHalf(df, p.oy_dx), hn::UpperHalf(df, p.ox_oz),
+                hn::UpperHalf(df, p.oy_dx), hn::LowerHalf(df, p.dy_dz), hn::UpperHalf(df, p.dy_dz)};
+}
+
+// Sixteen rays: the pairs of each eight, then one 128-bit shuffle per
+// component joins the halves of the first eight and of the second.
+HWY_INLINE Block load_block(const Ray* rays) {
+    const RecordPairs first = load_pairs(rays), second = load_pairs(rays + 8);
+    const DW dw;
+    return Block{hn::ConcatLowerLower(dw, second.ox_oz, first.ox_oz),
+                 hn::ConcatLowerLower(dw, second.oy_dx, first.oy_dx),
+                 hn::ConcatUpperUpper(dw, second.ox_oz, first.ox_oz),
+                 hn::ConcatUpperUpper(dw, second.oy_dx, first.oy_dx),
+                 hn::ConcatLowerLower(dw, second.dy_dz, first.dy_dz),
+                 hn::ConcatUpperUpper(dw, second.dy_dz, first.dy_dz)};
 }
 #elif HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
 // These targets would read the 64-bit units through a uint64_t pointer, which
 // a Ray (aligned as a float) does not allow: lane by lane instead.
-HWY_INLINE Rays load_rays(const Ray* rays) {
-    HWY_ALIGN float lanes[6][max_lanes];
-    for (std::size_t i = 0; i < hn::Lanes(DD()); ++i) {
+template <class D>
+HWY_INLINE void load_lanes(D d, const Ray* rays, hn::Vec<D> (&components)[6]) {
+    HWY_ALIGN float lanes[6][2 * max_lanes];
+    for (std::size_t i = 0; i < hn::Lanes(d); ++i) {
         const Ray& ray = rays[i];
-        const float components[6] = {ray.origin.x,    ray.origin.y,    ray.origin.z,
-                                     ray.direction.x, ray.direction.y, ray.direction.z};
+        const float values[6] = {ray.origin.x,    ray.origin.y,    ray.origin.z,
+                                 ray.direction.x, ray.direction.y, ray.direction.z};
         for (std::size_t c = 0; c < 6; ++c) {
-            lanes[c][i] = components[c];
+            lanes[c][i] = values[c];
         }
     }
-    const DF df;
-    return Rays{hn::Load(df, lanes[0]), hn::Load(df, lanes[1]), hn::Load(df, lanes[2]),
-                hn::Load(df, lanes[3]), hn::Load(df, lanes[4]), hn::Load(df, lanes[5])};
+    for (std::size_t c = 0; c < 6; ++c) {
+        components[c] = hn::Load(d, lanes[c]);
+    }
+}
+
+HWY_INLINE Rays load_rays(const Ray* rays) {
+    VF c[6];
+    load_lanes(DF(), rays, c);
+    return Rays{c[0], c[1], c[2], c[3], c[4], c[5]};
+}
+
+HWY_INLINE Block load_block(const Ray* rays) {
+    VW c[6];
+    load_lanes(DW(), rays, c);
+    return Block{c[0], c[1], c[2], c[3], c[4], c[5]};
 }
 #else
 // Lanes(DD()) rays from `rays`: three 64-bit units each, (ox, oy) (oz, dx) (dy, dz).
@@ -113,6 +144,15 @@ HWY_INLINE Rays load_rays(const Ray* rays) {
     return Rays{low_float(oxy),   high_float(oxy), low_float(ozdx),
                 high_float(ozdx), low_float(dydz), high_float(dydz)};
 }
+
+// Two vectors of rays, joined.
+HWY_INLINE Block load_block(const Ray* rays) {
+    const Rays first = load_rays(rays), second = load_rays(rays + hn::Lanes(DD()));
+    const DW dw;
+    return Block{hn::Combine(dw, VF(second.ox), VF(first.ox)), hn::Combine(dw, VF(second.oy), VF(first.oy)),
+                 hn::Combine(dw, VF(second.oz), VF(first.oz)), hn::Combine(dw, VF(second.dx), VF(first.dx)),
+                 hn::Combine(dw, VF(second.dy), VF(first.dy)), hn::Combine(dw, VF(second.dz), VF(first.dz))};
+}
 #endif
 
 // hits[i] = 1 where the lane hit, else 0.
@@ -121,6 +161,12 @@ HWY_INLINE void store_hits(MF hit, int* hits) {
     const DI di;
     hn::StoreU(hn::IfThenElseZero(hn::RebindMask(di, hit), hn::Set(di, 1)), di,
                reinterpret_cast<std::int32_t*>(hits));
+}
+
+// hits[i] = 0 for the Lanes(DW) rays of a block.
+HWY_INLINE void store_misses(int* hits) {
+    const hn::Rebind<std::int32_t, DW> di;
+    hn::StoreU(hn::Zero(di), di, reinterpret_cast<std::int32_t*>(hits));
 }
 
 // Copies lane i's record from `lanes` (records packed one after another) to
