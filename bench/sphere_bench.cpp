@@ -3,7 +3,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -16,6 +18,9 @@
 
 #if RAYSPHERE_BATCH_HIGHWAY
 #include <hwy/targets.h>
+#endif
+#if RAYSPHERE_EMBREE
+#include "embree_sphere.hpp"
 #endif
 
 namespace {
@@ -97,6 +102,45 @@ void bench_count_batch(benchmark::State& state) {
     set_counters(state);
 }
 
+// The floor of a batch that decides every ray a miss: each ray's 24 bytes
+// read, and a flag written that is 0 for every ray of these sets.
+void bench_floor(benchmark::State& state) {
+    const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
+    std::vector<int> flags(set.size());
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < set.size(); ++i) {
+            std::uint64_t units[3];
+            std::memcpy(units, &set[i], sizeof units);
+            flags[i] = (units[0] | units[1] | units[2]) == 1 ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(flags.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state);
+}
+
+#if RAYSPHERE_EMBREE
+// Embree's intersection of the same rays, its ray set-up and the points included.
+template <embree_sphere::Mode mode>
+void bench_embree(benchmark::State& state) {
+    static const embree_sphere::Scene scene;
+    const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
+    std::vector<Vec3> points(set.size());
+    std::vector<int> hits(set.size());
+    for (auto _ : state) {
+        scene.intersect(mode, set.data(), set.size(), points.data(), hits.data());
+        benchmark::DoNotOptimize(points.data());
+        benchmark::DoNotOptimize(hits.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state);
+}
+
+BENCHMARK(bench_embree<embree_sphere::Mode::one>)->Name("embree_intersect1")->DenseRange(0, 2);
+BENCHMARK(bench_embree<embree_sphere::Mode::sixteen>)->Name("embree_intersect16")->DenseRange(0, 2);
+BENCHMARK(bench_embree<embree_sphere::Mode::stream>)->Name("embree_intersect1M")->DenseRange(0, 2);
+#endif
+
 // The batch with the dispatch's choice, and with SSE4 and AVX2 forced where
 // they are compiled in and this processor has them.
 void batch_benchmarks(const char* name, void (*bench)(benchmark::State&)) {
@@ -115,6 +159,7 @@ void batch_benchmarks(const char* name, void (*bench)(benchmark::State&)) {
 
 BENCHMARK(bench_count)->Name("count_intersections")->DenseRange(0, 2);
 BENCHMARK(bench_count_batch)->Name("batch_count")->DenseRange(0, 2);
+BENCHMARK(bench_floor)->Name("floor_intersect_read_write")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Vec3, geometry::intersect_sphere>)->Name("intersect_sphere")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Vec3, textbook::intersect_sphere>)->Name("textbook_intersect")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Ray, geometry::reflect_on_sphere>)->Name("reflect_on_sphere")->DenseRange(0, 2);
