@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <utility>
@@ -102,20 +101,23 @@ void bench_count_batch(benchmark::State& state) {
     set_counters(state);
 }
 
-// The floor of a batch that decides every ray a miss: each ray's 24 bytes
-// read, and a flag written that is 0 for every ray of these sets.
+// The floor of a batch that decides every ray a miss: the batch's loads of
+// the rays and a flag stored per ray, no arithmetic.  A nonzero range(1)
+// forces that Highway target.
 void bench_floor(benchmark::State& state) {
     const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
     std::vector<int> flags(set.size());
+#if RAYSPHERE_BATCH_HIGHWAY
+    hwy::SetSupportedTargetsForTest(state.range(1));
+#endif
     for (auto _ : state) {
-        for (std::size_t i = 0; i < set.size(); ++i) {
-            std::uint64_t units[3];
-            std::memcpy(units, &set[i], sizeof units);
-            flags[i] = (units[0] | units[1] | units[2]) == 1 ? 1 : 0;
-        }
+        geometry::detail::read_and_write_only(set.data(), set.size(), flags.data());
         benchmark::DoNotOptimize(flags.data());
         benchmark::ClobberMemory();
     }
+#if RAYSPHERE_BATCH_HIGHWAY
+    hwy::SetSupportedTargetsForTest(0);
+#endif
     set_counters(state);
 }
 
@@ -159,7 +161,6 @@ void batch_benchmarks(const char* name, void (*bench)(benchmark::State&)) {
 
 BENCHMARK(bench_count)->Name("count_intersections")->DenseRange(0, 2);
 BENCHMARK(bench_count_batch)->Name("batch_count")->DenseRange(0, 2);
-BENCHMARK(bench_floor)->Name("floor_intersect_read_write")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Vec3, geometry::intersect_sphere>)->Name("intersect_sphere")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Vec3, textbook::intersect_sphere>)->Name("textbook_intersect")->DenseRange(0, 2);
 BENCHMARK(bench_routine<Ray, geometry::reflect_on_sphere>)->Name("reflect_on_sphere")->DenseRange(0, 2);
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
     }
     batch_benchmarks("batch_intersect", bench_batch<Vec3, geometry::intersect_sphere>);
     batch_benchmarks("batch_reflect", bench_batch<Ray, geometry::reflect_on_sphere>);
+    batch_benchmarks("floor_intersect", bench_floor);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();

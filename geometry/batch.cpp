@@ -323,6 +323,29 @@ void certain_miss_batch(const Ray* rays, std::size_t n, int* flags) {
     }
 }
 
+// The floor of a batch that decides every ray a miss: the blocks loaded into
+// float lanes and a flag stored for each ray, and between them only what keeps
+// the loads alive (the six components or-ed, compared with a pattern no ray
+// of the benchmark has), for the benchmark.
+void read_write_batch(const Ray* rays, std::size_t n, int* flags) {
+    const DW dw;
+    const hn::RebindToUnsigned<DW> du;
+    const hn::Rebind<std::int32_t, DW> di;
+    const std::size_t block = hn::Lanes(dw);
+    std::size_t i = 0;
+    for (; i + block <= n; i += block) {
+        const Block b = load_block(rays + i);
+        const auto any = hn::Or(hn::Or(hn::Or(hn::BitCast(du, VW(b.ox)), hn::BitCast(du, VW(b.oy))),
+                                       hn::Or(hn::BitCast(du, VW(b.oz)), hn::BitCast(du, VW(b.dx)))),
+                                hn::Or(hn::BitCast(du, VW(b.dy)), hn::BitCast(du, VW(b.dz))));
+        const auto odd = hn::RebindMask(di, hn::Eq(any, hn::Set(du, 1U)));
+        hn::StoreU(hn::IfThenElseZero(odd, hn::Set(di, 1)), di, reinterpret_cast<std::int32_t*>(flags + i));
+    }
+    for (; i < n; ++i) {
+        flags[i] = 0;
+    }
+}
+
 }  // namespace geometry::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -335,6 +358,7 @@ HWY_EXPORT(reflect_batch);
 HWY_EXPORT(intersect_from_surface_batch);
 HWY_EXPORT(reflect_from_surface_batch);
 HWY_EXPORT(certain_miss_batch);
+HWY_EXPORT(read_write_batch);
 
 void count_intersections(const Ray* rays, std::size_t n, int* counts) {
     HWY_DYNAMIC_DISPATCH(count_batch)(rays, n, counts);
@@ -360,6 +384,10 @@ std::int64_t detail::batch_targets() { return HWY_TARGETS; }
 
 void detail::certain_misses(const Ray* rays, std::size_t n, int* flags) {
     HWY_DYNAMIC_DISPATCH(certain_miss_batch)(rays, n, flags);
+}
+
+void detail::read_and_write_only(const Ray* rays, std::size_t n, int* flags) {
+    HWY_DYNAMIC_DISPATCH(read_write_batch)(rays, n, flags);
 }
 
 }  // namespace geometry

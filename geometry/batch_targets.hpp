@@ -16,4 +16,9 @@ std::int64_t batch_targets();
 // 0 for the plain loops.
 void certain_misses(const Ray* rays, std::size_t n, int* flags);
 
+// The batch's loads and stores alone, for the benchmark's floor: the rays
+// loaded as the batch loads them and a flag of 0 written for each (1 only for
+// a ray whose six components or-ed give the bits 0x00000001).
+void read_and_write_only(const Ray* rays, std::size_t n, int* flags);
+
 }  // namespace geometry::detail
