@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -16,6 +17,9 @@
 
 #if RAYSPHERE_BATCH_HIGHWAY
 #include <hwy/targets.h>
+#endif
+#if RAYSPHERE_EMBREE
+#include "embree_sphere.hpp"
 #endif
 
 namespace {
@@ -96,6 +100,48 @@ void bench_count_batch(benchmark::State& state) {
     }
     set_counters(state);
 }
+
+// The floor of a batch that decides every ray a miss: the batch's loads of
+// the rays and a flag stored per ray, no arithmetic.  A nonzero range(1)
+// forces that Highway target.
+void bench_floor(benchmark::State& state) {
+    const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
+    std::vector<int> flags(set.size());
+#if RAYSPHERE_BATCH_HIGHWAY
+    hwy::SetSupportedTargetsForTest(state.range(1));
+#endif
+    for (auto _ : state) {
+        geometry::detail::read_and_write_only(set.data(), set.size(), flags.data());
+        benchmark::DoNotOptimize(flags.data());
+        benchmark::ClobberMemory();
+    }
+#if RAYSPHERE_BATCH_HIGHWAY
+    hwy::SetSupportedTargetsForTest(0);
+#endif
+    set_counters(state);
+}
+
+#if RAYSPHERE_EMBREE
+// Embree's intersection of the same rays, its ray set-up and the points included.
+template <embree_sphere::Mode mode>
+void bench_embree(benchmark::State& state) {
+    static const embree_sphere::Scene scene;
+    const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
+    std::vector<Vec3> points(set.size());
+    std::vector<int> hits(set.size());
+    for (auto _ : state) {
+        scene.intersect(mode, set.data(), set.size(), points.data(), hits.data());
+        benchmark::DoNotOptimize(points.data());
+        benchmark::DoNotOptimize(hits.data());
+        benchmark::ClobberMemory();
+    }
+    set_counters(state);
+}
+
+BENCHMARK(bench_embree<embree_sphere::Mode::one>)->Name("embree_intersect1")->DenseRange(0, 2);
+BENCHMARK(bench_embree<embree_sphere::Mode::sixteen>)->Name("embree_intersect16")->DenseRange(0, 2);
+BENCHMARK(bench_embree<embree_sphere::Mode::stream>)->Name("embree_intersect1M")->DenseRange(0, 2);
+#endif
 
 // The batch with the dispatch's choice, and with SSE4 and AVX2 forced where
 // they are compiled in and this processor has them.
@@ -180,6 +226,7 @@ int main(int argc, char** argv) {
     }
     batch_benchmarks("batch_intersect", bench_batch<Vec3, geometry::intersect_sphere>);
     batch_benchmarks("batch_reflect", bench_batch<Ray, geometry::reflect_on_sphere>);
+    batch_benchmarks("floor_intersect", bench_floor);
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.print_ratios();

@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "geometry/batch_targets.hpp"
@@ -21,53 +20,13 @@
 
 #include <hwy/highway.h>
 
+#include "geometry/batch_lanes-inl.h"
+#include "geometry/batch_layout-inl.h"
+#include "geometry/certain_miss-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace geometry::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
-
-// Lanes of double for the expressions, and tags with as many lanes of the
-// other types: the floats each expression rounds to, the 64-bit units the
-// records are loaded and stored in, the ints written out.
-using DD = hn::ScalableTag<double>;
-using DF = hn::Rebind<float, DD>;
-using DU = hn::Rebind<std::uint64_t, DD>;
-using DU32 = hn::Rebind<std::uint32_t, DD>;
-using DI = hn::Rebind<std::int32_t, DD>;
-using VD = hn::Vec<DD>;
-using VF = hn::Vec<DF>;
-using VU = hn::Vec<DU>;
-using MF = hn::Mask<DF>;
-
-// Room for one vector of rays on any target (SVE's lanes are known at run time).
-constexpr std::size_t max_lanes = HWY_MAX_BYTES / sizeof(double);
-
-// The records are read and written as 64-bit units holding two floats each,
-// the first float in the low half.
-static_assert(sizeof(Ray) == 3 * sizeof(std::uint64_t) && sizeof(Vec3) == 3 * sizeof(float),
-              "Ray must be six packed floats, Vec3 three");
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
-#error "the batch kernel reads the first float of a 64-bit unit as its low half"
-#endif
-
-// A float widened to double, exactly: double{x} in the one-ray code.
-HWY_INLINE VD wide(VF x) { return hn::PromoteTo(DD(), x); }
-
-// The one rounding point of the numeric rules: each lane's double rounded to
-// the nearest float (ties to even), to_single in the one-ray code.
-HWY_INLINE VF to_single(VD value) {
-#if HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-    // These targets' DemoteTo saturates infinities and overflow to +-FLT_MAX.
-    HWY_ALIGN double wide_lanes[max_lanes];
-    HWY_ALIGN float lanes[max_lanes];
-    hn::Store(value, DD(), wide_lanes);
-    for (std::size_t i = 0; i < hn::Lanes(DD()); ++i) {
-        lanes[i] = static_cast<float>(wide_lanes[i]);
-    }
-    return hn::Load(DF(), lanes);
-#else
-    return hn::DemoteTo(DF(), value);
-#endif
-}
 
 // Every NaN the batch writes is the quiet NaN 0x7FC00000, whatever the
 // hardware produced.
@@ -77,101 +36,6 @@ HWY_INLINE V quiet_nan_for_nan(V x) {
     const V quiet_nan = hn::BitCast(d, hn::Set(hn::RebindToUnsigned<decltype(d)>(), 0x7FC00000U));
     return hn::IfThenElse(hn::IsNaN(x), quiet_nan, x);
 }
-
-#if HWY_HAVE_SCALABLE
-// SVE's vectors have no size and cannot be members of the records below:
-// there a member keeps its lanes in memory and converts to and from VF.
-struct FloatLanes {
-    HWY_ALIGN float lanes[max_lanes];
-    FloatLanes() = default;
-    FloatLanes(VF v) { hn::Store(v, DF(), lanes); }  // implicit, as a VF member converts
-    operator VF() const { return hn::Load(DF(), lanes); }
-};
-#else
-using FloatLanes = VF;
-#endif
-
-// A vector of rays, one per lane, by component.
-struct Rays {
-    FloatLanes ox, oy, oz, dx, dy, dz;
-};
-
-// The float in the low and the high half of each 64-bit unit.
-HWY_INLINE VF low_float(VU units) { return hn::BitCast(DF(), hn::TruncateTo(DU32(), units)); }
-HWY_INLINE VF high_float(VU units) { return low_float(hn::ShiftRight<32>(units)); }
-
-// Two floats as the 64-bit unit that holds `first` then `second`.
-HWY_INLINE VU unit_of(VF first, VF second) {
-    const VU low = hn::PromoteTo(DU(), hn::BitCast(DU32(), first));
-    const VU high = hn::PromoteTo(DU(), hn::BitCast(DU32(), second));
-    return hn::Or(low, hn::ShiftLeft<32>(high));
-}
-
-// On AVX-512, two-source permutes of whole records (below) take fewer steps
-// than LoadInterleaved3 and StoreInterleaved3 on 64-bit units; every other
-// target uses those.
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-// Eight rays as three vectors of sixteen floats; component c of ray i is
-// float 6i + c.  Two two-source permutes gather two components, the first
-// in the low eight lanes, the second in the high eight.
-struct PairIndices {
-    std::int32_t from_first_two[16];  // floats 0-31 of the first two vectors
-    std::int32_t from_third[16];      // lanes kept, or floats 32-47 from the third
-    constexpr PairIndices(int first, int second) : from_first_two(), from_third() {
-        for (int lane = 0; lane < 16; ++lane) {
-            const int f = 6 * (lane % 8) + (lane < 8 ? first : second);
-            from_first_two[lane] = f < 32 ? f : 0;
-            from_third[lane] = f < 32 ? lane : 16 + (f - 32);
-        }
-    }
-};
-
-HWY_INLINE void load_pair(const __m512 (&records)[3], const PairIndices& index, VF& first, VF& second) {
-    const __m512 low =
-        _mm512_permutex2var_ps(records[0], _mm512_loadu_si512(index.from_first_two), records[1]);
-    const hn::Vec512<float> both{
-        _mm512_permutex2var_ps(low, _mm512_loadu_si512(index.from_third), records[2])};
-    first = hn::LowerHalf(DF(), both);
-    second = hn::UpperHalf(DF(), both);
-}
-
-HWY_INLINE Rays load_rays(const Ray* rays) {
-    static constexpr PairIndices ox_oz{0, 2}, oy_dx{1, 3}, dy_dz{4, 5};
-    const auto* floats = reinterpret_cast<const float*>(rays);
-    const __m512 records[3] = {_mm512_loadu_ps(floats), _mm512_loadu_ps(floats + 16),
-                               _mm512_loadu_ps(floats + 32)};
-    Rays r;
-    load_pair(records, ox_oz, r.ox, r.oz);
-    load_pair(records, oy_dx, r.oy, r.dx);
-    load_pair(records, dy_dz, r.dy, r.dz);
-    return r;
-}
-#elif HWY_TARGET == HWY_SCALAR || HWY_TARGET == HWY_EMU128
-// These targets would read the 64-bit units through a uint64_t pointer, which
-// a Ray (aligned as a float) does not allow: lane by lane instead.
-HWY_INLINE Rays load_rays(const Ray* rays) {
-    HWY_ALIGN float lanes[6][max_lanes];
-    for (std::size_t i = 0; i < hn::Lanes(DD()); ++i) {
-        const Ray& ray = rays[i];
-        const float components[6] = {ray.origin.x,    ray.origin.y,    ray.origin.z,
-                                     ray.direction.x, ray.direction.y, ray.direction.z};
-        for (std::size_t c = 0; c < 6; ++c) {
-            lanes[c][i] = components[c];
-        }
-    }
-    const DF df;
-    return Rays{hn::Load(df, lanes[0]), hn::Load(df, lanes[1]), hn::Load(df, lanes[2]),
-                hn::Load(df, lanes[3]), hn::Load(df, lanes[4]), hn::Load(df, lanes[5])};
-}
-#else
-// Lanes(DD()) rays from `rays`: three 64-bit units each, (ox, oy) (oz, dx) (dy, dz).
-HWY_INLINE Rays load_rays(const Ray* rays) {
-    VU oxy, ozdx, dydz;
-    hn::LoadInterleaved3(DU(), reinterpret_cast<const std::uint64_t*>(rays), oxy, ozdx, dydz);
-    return Rays{low_float(oxy),   high_float(oxy), low_float(ozdx),
-                high_float(ozdx), low_float(dydz), high_float(dydz)};
-}
-#endif
 
 // |origin + t*direction|^2 = 1 as a*t^2 + b*t + c = 0, lane by lane.
 struct Quadratic {
@@ -235,11 +99,6 @@ HWY_INLINE MF first_hit(const Rays& ray, VF& t) {
     t = hn::IfThenElse(far_hit, t_far, t);
     return hn::Or(hit, far_hit);
 }
-
-// A vector of points, one per lane.
-struct Points {
-    FloatLanes x, y, z;
-};
 
 // origin + t*direction, component by component.
 HWY_INLINE Points point_at(const Rays& ray, VF t) {
@@ -322,191 +181,49 @@ HWY_INLINE Rays reflect_from_surface_at(const Rays& ray, VF t) {
 // root comes from a finite ray at a finite t, so every component is finite,
 // and the routines from the surface make their NaNs canonical themselves.
 
-// hits[i] = 1 where the lane hit, else 0.
-HWY_INLINE void store_hits(MF hit, int* hits) {
-    static_assert(sizeof(int) == sizeof(std::int32_t), "hits are written as 32-bit lanes");
-    const DI di;
-    hn::StoreU(hn::IfThenElseZero(hn::RebindMask(di, hit), hn::Set(di, 1)), di,
-               reinterpret_cast<std::int32_t*>(hits));
+// Step: certain misses against the unit sphere, decided in float lanes for a
+// block of rays (certain_miss-inl.h); the exact steps give those lanes no
+// real root, so they are written as misses without them.
+HWY_INLINE MW certain_misses(const Block& b) {
+    const DW dw;
+    return certain_miss(dw, VW(b.ox), VW(b.oy), VW(b.oz), VW(b.dx), VW(b.dy), VW(b.dz), hn::Set(dw, 1.0F));
 }
 
-// Copies lane i's record from `lanes` (records packed one after another) to
-// out[i] where the lane hit, leaving the other records untouched.
-template <typename Record, typename Unit>
-HWY_INLINE void copy_hits(MF hit, const Unit* lanes, Record* out) {
-    std::uint8_t bits[(max_lanes + 7) / 8] = {};
-    hn::StoreMaskBits(DF(), hit, bits);
-    for (std::size_t i = 0; i < hn::Lanes(DD()); ++i) {
-        if ((bits[i / 8] >> (i % 8)) & 1U) {
-            std::memcpy(&out[i], lanes + i * (sizeof(Record) / sizeof(Unit)), sizeof(Record));
+// Calls vector(ray, i) for the vectors of rays rays[i, i + Lanes(DD())) of
+// every whole block, and for the vectors after the last block, except where
+// all of a vector's lanes are certain misses (with `filter`): their flags
+// are written 0.  Returns the index of the first ray not done.
+template <typename Vector>
+HWY_INLINE std::size_t whole_vectors(const Ray* rays, std::size_t n, int* flags, bool filter, Vector vector) {
+    const std::size_t lanes = hn::Lanes(DD());
+    const std::size_t block = hn::Lanes(DW());
+    std::size_t i = 0;
+    for (; filter && i + block <= n; i += block) {
+        const Block b = load_block(rays + i);
+        const MW miss = certain_misses(b);
+        if (hn::AllTrue(DW(), miss)) {
+            store_misses(flags + i);
+            continue;
         }
-    }
-}
-
-#if HWY_TARGET == HWY_AVX2
-// i / 3 for every lane i of three vectors: an interleaved store of three
-// vectors writes three lanes per record, and lane i belongs to record i / 3.
-template <typename T>
-struct Thirds {
-    T index[3 * max_lanes];
-    constexpr Thirds() : index() {
-        for (std::size_t i = 0; i < 3 * max_lanes; ++i) {
-            index[i] = static_cast<T>(i / 3);
-        }
-    }
-};
-
-// AVX2 has masked stores of 32- and 64-bit lanes: stores the k-th of three
-// interleaved vectors only in the lanes of records that hit (hit_lanes: all
-// ones where the record's lane hit).
-template <class D>
-HWY_INLINE void store_third(D d, hn::Vec<D> v, hn::Vec<D> hit_lanes, std::size_t k, hn::TFromD<D>* out) {
-    static constexpr Thirds<hwy::MakeSigned<hn::TFromD<D>>> thirds{};
-    const std::size_t n = hn::Lanes(d);
-    const auto record_hit = hn::TableLookupLanes(hit_lanes, hn::SetTableIndices(d, thirds.index + k * n));
-    hn::BlendedStore(v, hn::MaskFromVec(record_hit), d, out + k * n);
-}
-#endif
-
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-// Eight points as 24 floats: float j of output vector k is component
-// (16k + j) % 3 of point (16k + j) / 3, permuted from (x|y) and (z|z).
-struct PointIndices {
-    std::int32_t from_pairs[2][16];
-    std::uint16_t lanes_of[256][2];  // the output lanes of the points a hit mask selects
-    constexpr PointIndices() : from_pairs(), lanes_of() {
-        for (int k = 0; k < 2; ++k) {
-            for (int lane = 0; lane < 16 && 16 * k + lane < 24; ++lane) {
-                const int point = (16 * k + lane) / 3;
-                from_pairs[k][lane] = 8 * ((16 * k + lane) % 3) + point;
-                for (int bits = 0; bits < 256; ++bits) {
-                    if ((bits >> point) & 1) {
-                        lanes_of[bits][k] = static_cast<std::uint16_t>(lanes_of[bits][k] | (1U << lane));
-                    }
-                }
+        const VW missed = hn::VecFromMask(DW(), miss);
+        for (std::size_t k = 0; k < parts(); ++k) {
+            if (hn::AllTrue(DF(), hn::MaskFromVec(part(missed, k)))) {
+                store_hits(hn::FirstN(DF(), 0), flags + i + k * lanes);
+            } else {
+                vector(part(b, k), i + k * lanes);
             }
         }
     }
-};
-
-HWY_INLINE void store_results(MF hit, const Points& p, Vec3* points) {
-    static constexpr PointIndices index{};
-    const hn::Full512<float> d16;
-    const __m512 xy = hn::Combine(d16, p.y, p.x).raw;
-    const __m512 zz = hn::Combine(d16, p.z, p.z).raw;
-    auto* to = reinterpret_cast<float*>(points);
-    const unsigned bits = static_cast<unsigned>(hit.raw);
-    const __m512 first = _mm512_permutex2var_ps(xy, _mm512_loadu_si512(index.from_pairs[0]), zz);
-    const __m512 second = _mm512_permutex2var_ps(xy, _mm512_loadu_si512(index.from_pairs[1]), zz);
-    if (bits == 0xFF) {
-        _mm512_storeu_ps(to, first);
-        _mm256_storeu_ps(to + 16, _mm512_castps512_ps256(second));
-    } else {
-        _mm512_mask_storeu_ps(to, index.lanes_of[bits][0], first);
-        _mm512_mask_storeu_ps(to + 16, index.lanes_of[bits][1], second);
+    for (; i + lanes <= n; i += lanes) {
+        vector(load_rays(rays + i), i);
     }
+    return i;
 }
-#else
-HWY_INLINE void store_results(MF hit, const Points& p, Vec3* points) {
-    const DF df;
-    const std::size_t n = hn::Lanes(df);
-    auto* to = reinterpret_cast<float*>(points);
-    if (hn::CountTrue(df, hit) == n) {
-        hn::StoreInterleaved3(p.x, p.y, p.z, df, to);
-        return;
-    }
-    HWY_ALIGN float lanes[3 * max_lanes];
-    hn::StoreInterleaved3(p.x, p.y, p.z, df, lanes);
-#if HWY_TARGET == HWY_AVX2
-    const VF hit_lanes = hn::VecFromMask(df, hit);
-    for (std::size_t k = 0; k < 3; ++k) {
-        store_third(df, hn::Load(df, lanes + k * n), hit_lanes, k, to);
-    }
-#else
-    copy_hits(hit, lanes, points);
-#endif
-}
-#endif
-
-#if HWY_TARGET == HWY_AVX3 || HWY_TARGET == HWY_AVX3_DL
-// The inverse of load_rays: the components in pairs (ox|oz) (oy|dx) (dy|dz),
-// and float j of output vector k is component (16k + j) % 6 of ray
-// (16k + j) / 6; two two-source permutes form each output vector.
-struct RecordIndices {
-    std::int32_t from_first_two[3][16];  // lanes of (ox|oz) (oy|dx)
-    std::int32_t from_third[3][16];      // lanes kept, or lanes of (dy|dz)
-    std::uint16_t lanes_of[256][3];      // the output lanes of the rays a hit mask selects
-    constexpr RecordIndices() : from_first_two(), from_third(), lanes_of() {
-        constexpr int pair_of[6] = {0, 1, 0, 1, 2, 2};
-        constexpr int half_of[6] = {0, 0, 1, 1, 0, 1};
-        for (int k = 0; k < 3; ++k) {
-            for (int lane = 0; lane < 16; ++lane) {
-                const int f = 16 * k + lane;
-                const int ray = f / 6;
-                const int pair = pair_of[f % 6];
-                const int source = 8 * half_of[f % 6] + ray;
-                from_first_two[k][lane] = pair == 2 ? 0 : 16 * pair + source;
-                from_third[k][lane] = pair == 2 ? 16 + source : lane;
-                for (int bits = 0; bits < 256; ++bits) {
-                    if ((bits >> ray) & 1) {
-                        lanes_of[bits][k] = static_cast<std::uint16_t>(lanes_of[bits][k] | (1U << lane));
-                    }
-                }
-            }
-        }
-    }
-};
-
-HWY_INLINE void store_results(MF hit, const Rays& r, Ray* out) {
-    static constexpr RecordIndices index{};
-    const hn::Full512<float> d16;
-    const hn::Vec512<float> pairs[3] = {hn::Combine(d16, r.oz, r.ox), hn::Combine(d16, r.dx, r.oy),
-                                        hn::Combine(d16, r.dz, r.dy)};
-    auto* to = reinterpret_cast<float*>(out);
-    const unsigned bits = static_cast<unsigned>(hit.raw);
-    for (int k = 0; k < 3; ++k) {
-        const __m512 low =
-            _mm512_permutex2var_ps(pairs[0].raw, _mm512_loadu_si512(index.from_first_two[k]), pairs[1].raw);
-        const __m512 record =
-            _mm512_permutex2var_ps(low, _mm512_loadu_si512(index.from_third[k]), pairs[2].raw);
-        if (bits == 0xFF) {
-            _mm512_storeu_ps(to + 16 * k, record);
-        } else {
-            _mm512_mask_storeu_ps(to + 16 * k, index.lanes_of[bits][k], record);
-        }
-    }
-}
-#else
-HWY_INLINE void store_results(MF hit, const Rays& r, Ray* out) {
-    const DU du;
-    const VU oxy = unit_of(r.ox, r.oy);
-    const VU ozdx = unit_of(r.oz, r.dx);
-    const VU dydz = unit_of(r.dy, r.dz);
-    HWY_ALIGN std::uint64_t lanes[3 * max_lanes];
-#if HWY_TARGET != HWY_SCALAR && HWY_TARGET != HWY_EMU128  // see load_rays
-    if (hn::CountTrue(DF(), hit) == hn::Lanes(du)) {
-        hn::StoreInterleaved3(oxy, ozdx, dydz, du, reinterpret_cast<std::uint64_t*>(out));
-        return;
-    }
-#endif
-    hn::StoreInterleaved3(oxy, ozdx, dydz, du, lanes);
-#if HWY_TARGET == HWY_AVX2
-    const hn::Rebind<std::int64_t, DD> di64;
-    const VU hit_lanes = hn::BitCast(du, hn::PromoteTo(di64, hn::BitCast(DI(), hn::VecFromMask(DF(), hit))));
-    for (std::size_t k = 0; k < 3; ++k) {
-        store_third(du, hn::Load(du, lanes + k * hn::Lanes(du)), hit_lanes, k,
-                    reinterpret_cast<std::uint64_t*>(out));
-    }
-#else
-    copy_hits(hit, lanes, out);
-#endif
-}
-#endif
 
 // One vector of rays through each routine.  Each reads all its rays before
 // it writes, so `out` may be `rays`.
-HWY_INLINE void count_vector(const Ray* rays, int* counts) {
-    const Quadratic q = quadratic_of(load_rays(rays));
+HWY_INLINE void count_vector(const Rays& ray, int* counts) {
+    const Quadratic q = quadratic_of(ray);
     const DI di;
     const VF zero = hn::Zero(DF());
     // 2 where disc > 0, 1 where disc = 0, else (negative, NaN) 0; 0 for a
@@ -518,11 +235,9 @@ HWY_INLINE void count_vector(const Ray* rays, int* counts) {
 }
 
 // One vector of rays through a routine that finds a t: `root` tells which
-// lanes hit and their t, `result` forms what those lanes write.  All the rays
-// are read before anything is written, so `out` may be `rays`.
+// lanes hit and their t, `result` forms what those lanes write.
 template <MF (*root)(const Rays&, VF&), auto result, typename Output>
-HWY_INLINE void hit_vector(const Ray* rays, Output* out, int* hits) {
-    const Rays ray = load_rays(rays);
+HWY_INLINE void hit_vector(const Rays& ray, Output* out, int* hits) {
     VF t = hn::Zero(DF());
     const MF hit = root(ray, t);
     store_hits(hit, hits);
@@ -531,17 +246,14 @@ HWY_INLINE void hit_vector(const Ray* rays, Output* out, int* hits) {
     }
 }
 
-// Runs `vector(rays, out, hits)` over whole vectors of rays, then over the
+// Runs `vector(ray, out, hits)` over whole vectors of rays, then over the
 // last few copied into a vector's worth of records (the spare lanes hold zero
 // rays, whose results are dropped): the hits are copied back, and each output
-// record where its hit is 1.
+// record where its hit is 1.  The filter is for the unit-sphere routines.
 template <typename Output, typename Vector>
-HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hits, Vector vector) {
-    const std::size_t lanes = hn::Lanes(DD());
-    std::size_t i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        vector(rays + i, out + i, hits + i);
-    }
+HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hits, bool filter, Vector vector) {
+    const std::size_t i =
+        whole_vectors(rays, n, hits, filter, [&](const Rays& ray, std::size_t at) { vector(ray, out + at, hits + at); });
     if (i == n) {
         return;
     }
@@ -551,7 +263,7 @@ HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hi
     for (std::size_t j = i; j < n; ++j) {
         last[j - i] = rays[j];
     }
-    vector(last, last_out, last_hits);
+    vector(load_rays(last), last_out, last_hits);
     for (std::size_t j = i; j < n; ++j) {
         hits[j] = last_hits[j - i];
         if (last_hits[j - i] == 1) {
@@ -561,18 +273,15 @@ HWY_INLINE void run_vectors(const Ray* rays, std::size_t n, Output* out, int* hi
 }
 
 void count_batch(const Ray* rays, std::size_t n, int* counts) {
-    const std::size_t lanes = hn::Lanes(DD());
-    std::size_t i = 0;
-    for (; i + lanes <= n; i += lanes) {
-        count_vector(rays + i, counts + i);
-    }
+    const std::size_t i =
+        whole_vectors(rays, n, counts, true, [&](const Rays& ray, std::size_t at) { count_vector(ray, counts + at); });
     if (i < n) {
         Ray last[max_lanes] = {};
         int last_counts[max_lanes] = {};
         for (std::size_t j = i; j < n; ++j) {
             last[j - i] = rays[j];
         }
-        count_vector(last, last_counts);
+        count_vector(load_rays(last), last_counts);
         for (std::size_t j = i; j < n; ++j) {
             counts[j] = last_counts[j - i];
         }
@@ -580,19 +289,61 @@ void count_batch(const Ray* rays, std::size_t n, int* counts) {
 }
 
 void intersect_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    run_vectors(rays, n, points, hits, hit_vector<first_hit, point_at, Vec3>);
+    run_vectors(rays, n, points, hits, true, hit_vector<first_hit, point_at, Vec3>);
 }
 
 void reflect_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    run_vectors(rays, n, out, hits, hit_vector<first_hit, reflect_at, Ray>);
+    run_vectors(rays, n, out, hits, true, hit_vector<first_hit, reflect_at, Ray>);
 }
 
 void intersect_from_surface_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    run_vectors(rays, n, points, hits, hit_vector<far_root, surface_point, Vec3>);
+    run_vectors(rays, n, points, hits, false, hit_vector<far_root, surface_point, Vec3>);
 }
 
 void reflect_from_surface_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    run_vectors(rays, n, out, hits, hit_vector<far_root, reflect_from_surface_at, Ray>);
+    run_vectors(rays, n, out, hits, false, hit_vector<far_root, reflect_from_surface_at, Ray>);
+}
+
+// flags[i] = 1 where the filter takes rays[i] for a certain miss, else 0:
+// for the tests and the benchmark's hit rate.
+void certain_miss_batch(const Ray* rays, std::size_t n, int* flags) {
+    const std::size_t block = hn::Lanes(DW());
+    const hn::Rebind<std::int32_t, DW> di;
+    for (std::size_t i = 0; i < n; i += block) {
+        Ray padded[2 * max_lanes] = {};
+        std::int32_t lanes[2 * max_lanes] = {};
+        for (std::size_t j = i; j < n && j < i + block; ++j) {
+            padded[j - i] = rays[j];
+        }
+        const MW miss = certain_misses(load_block(padded));
+        hn::StoreU(hn::IfThenElseZero(hn::RebindMask(di, miss), hn::Set(di, 1)), di, lanes);
+        for (std::size_t j = i; j < n && j < i + block; ++j) {
+            flags[j] = lanes[j - i];
+        }
+    }
+}
+
+// The floor of a batch that decides every ray a miss: the blocks loaded into
+// float lanes and a flag stored for each ray, and between them only what keeps
+// the loads alive (the six components or-ed, compared with a pattern no ray
+// of the benchmark has), for the benchmark.
+void read_write_batch(const Ray* rays, std::size_t n, int* flags) {
+    const DW dw;
+    const hn::RebindToUnsigned<DW> du;
+    const hn::Rebind<std::int32_t, DW> di;
+    const std::size_t block = hn::Lanes(dw);
+    std::size_t i = 0;
+    for (; i + block <= n; i += block) {
+        const Block b = load_block(rays + i);
+        const auto any = hn::Or(hn::Or(hn::Or(hn::BitCast(du, VW(b.ox)), hn::BitCast(du, VW(b.oy))),
+                                       hn::Or(hn::BitCast(du, VW(b.oz)), hn::BitCast(du, VW(b.dx)))),
+                                hn::Or(hn::BitCast(du, VW(b.dy)), hn::BitCast(du, VW(b.dz))));
+        const auto odd = hn::RebindMask(di, hn::Eq(any, hn::Set(du, 1U)));
+        hn::StoreU(hn::IfThenElseZero(odd, hn::Set(di, 1)), di, reinterpret_cast<std::int32_t*>(flags + i));
+    }
+    for (; i < n; ++i) {
+        flags[i] = 0;
+    }
 }
 
 }  // namespace geometry::HWY_NAMESPACE
@@ -606,6 +357,8 @@ HWY_EXPORT(intersect_batch);
 HWY_EXPORT(reflect_batch);
 HWY_EXPORT(intersect_from_surface_batch);
 HWY_EXPORT(reflect_from_surface_batch);
+HWY_EXPORT(certain_miss_batch);
+HWY_EXPORT(read_write_batch);
 
 void count_intersections(const Ray* rays, std::size_t n, int* counts) {
     HWY_DYNAMIC_DISPATCH(count_batch)(rays, n, counts);
@@ -628,6 +381,14 @@ void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* hits) {
 }
 
 std::int64_t detail::batch_targets() { return HWY_TARGETS; }
+
+void detail::certain_misses(const Ray* rays, std::size_t n, int* flags) {
+    HWY_DYNAMIC_DISPATCH(certain_miss_batch)(rays, n, flags);
+}
+
+void detail::read_and_write_only(const Ray* rays, std::size_t n, int* flags) {
+    HWY_DYNAMIC_DISPATCH(read_write_batch)(rays, n, flags);
+}
 
 }  // namespace geometry
 #endif  // HWY_ONCE

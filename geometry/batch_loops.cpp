@@ -14,6 +14,18 @@ namespace detail {
 
 std::int64_t batch_targets() { return 0; }
 
+void certain_misses(const Ray* /* rays */, std::size_t n, int* flags) {
+    for (std::size_t i = 0; i < n; ++i) {
+        flags[i] = 0;
+    }
+}
+
+void read_and_write_only(const Ray* /* rays */, std::size_t n, int* flags) {
+    for (std::size_t i = 0; i < n; ++i) {
+        flags[i] = 0;
+    }
+}
+
 }  // namespace detail
 
 namespace {

@@ -16,6 +16,7 @@
 #include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "float_bits.hpp"
@@ -334,6 +335,68 @@ std::vector<Ray> generated_rays() {
         rays.push_back({p, {u.x * c - p.x * s, u.y * c - p.y * s, u.z * c - p.z * s}});
     }
     return rays;
+}
+
+// Lines scanned across the two places where a miss turns into something
+// else: the float filter's edge, where |o x d|^2 = |d|^2 (1 + 2^-19 (|o|^2 + 1)),
+// and the exact discriminant's change of sign at distance 1 from the centre.
+// Each scan moves the line's distance by steps of 2^-24 of itself, 128 each
+// way, which spans the rounding of both sides for these magnitudes.
+struct EdgeScans {
+    std::vector<Ray> filter_edge, tangent;
+};
+
+EdgeScans edge_rays() {
+    constexpr int steps = 128;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> before(-4.0, 4.0);
+    std::uniform_real_distribution<float> length(0.25F, 4.0F);
+    EdgeScans scans;
+    for (int line = 0; line < 120; ++line) {
+        const Vec3 d = unit(rng);
+        const Vec3 p = perpendicular(d, rng);
+        const double s = before(rng);
+        const float l = length(rng);
+        // With o = rho p - s d: |o|^2 = rho^2 + s^2, so the edge is where
+        // rho^2 = 1 + 2^-19 (rho^2 + s^2 + 1).
+        const double edge = std::sqrt((1.0 + 0x1p-19 * (s * s + 1.0)) / (1.0 - 0x1p-19));
+        for (const auto& [rho, scan] : {std::pair{edge, &scans.filter_edge}, std::pair{1.0, &scans.tangent}}) {
+            for (int k = -steps; k <= steps; ++k) {
+                const double r = rho * (1.0 + k * 0x1p-24);
+                auto at = [&](float pc, float dc) { return static_cast<float>(r * pc - s * dc); };
+                scan->push_back({{at(p.x, d.x), at(p.y, d.y), at(p.z, d.z)}, scaled(d, l)});
+            }
+        }
+    }
+    return scans;
+}
+
+// Either side of both edges, the batch gives the one-ray bits, and the
+// filter (where there is one) takes for certain misses only lines whose
+// count is 0, some of the scan's lines and not all of them.
+TEST(Batch, RaysAtTheFilterEdgeAndAtTheTangent) {
+    const EdgeScans scans = edge_rays();
+    const bool filtered = geometry::detail::batch_targets() != 0;
+    for (const std::vector<Ray>* scan : {&scans.filter_edge, &scans.tangent}) {
+        const std::vector<Expected> expected = expected_for(*scan);
+        const bool at_filter_edge = scan == &scans.filter_edge;
+        for_each_target([&] {
+            SCOPED_TRACE(at_filter_edge ? "filter edge" : "tangent");
+            EXPECT_EQ("", differences(scan->data(), expected.data(), scan->size()));
+            std::vector<int> flags(scan->size(), unwritten);
+            geometry::detail::certain_misses(scan->data(), scan->size(), flags.data());
+            std::size_t taken = 0;
+            for (std::size_t i = 0; i < scan->size(); ++i) {
+                ASSERT_TRUE(flags[i] == 0 || flags[i] == 1) << i;
+                taken += static_cast<std::size_t>(flags[i]);
+                EXPECT_TRUE(flags[i] == 0 || expected[i].count == 0) << "taken for a miss: " << describe((*scan)[i]);
+            }
+            if (filtered && at_filter_edge) {
+                EXPECT_GT(taken, 0U);
+                EXPECT_LT(taken, scan->size());
+            }
+        });
+    }
 }
 
 // Rays at the address 4 bytes past an 8-byte boundary: a Ray needs only a

@@ -1,0 +1,131 @@
+#include "embree_sphere.hpp"
+
+#include <embree3/rtcore.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <vector>
+
+namespace embree_sphere {
+
+using geometry::Ray;
+using geometry::Vec3;
+
+struct Scene::State {
+    RTCDevice device = nullptr;
+    RTCScene scene = nullptr;
+    mutable std::vector<RTCRayHit> stream;
+};
+
+namespace {
+
+void require(bool holds, const char* what) {
+    if (!holds) {
+        std::fprintf(stderr, "embree: %s\n", what);
+        std::exit(1);
+    }
+}
+
+RTCRayHit ray_hit_of(const Ray& ray) {
+    RTCRayHit r{};
+    r.ray.org_x = ray.origin.x;
+    r.ray.org_y = ray.origin.y;
+    r.ray.org_z = ray.origin.z;
+    r.ray.dir_x = ray.direction.x;
+    r.ray.dir_y = ray.direction.y;
+    r.ray.dir_z = ray.direction.z;
+    r.ray.tnear = 0.0F;
+    r.ray.tfar = std::numeric_limits<float>::infinity();
+    r.ray.mask = ~0U;
+    r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    return r;
+}
+
+Vec3 point_at(const Ray& ray, float t) {
+    return {ray.origin.x + t * ray.direction.x, ray.origin.y + t * ray.direction.y,
+            ray.origin.z + t * ray.direction.z};
+}
+
+}  // namespace
+
+Scene::Scene() : state_(new State) {
+    state_->device = rtcNewDevice("threads=1");
+    require(state_->device != nullptr, "no device");
+    state_->scene = rtcNewScene(state_->device);
+    RTCGeometry sphere = rtcNewGeometry(state_->device, RTC_GEOMETRY_TYPE_SPHERE_POINT);
+    auto* vertex = static_cast<float*>(
+        rtcSetNewGeometryBuffer(sphere, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, 4 * sizeof(float), 1));
+    require(vertex != nullptr, "no vertex buffer");
+    vertex[0] = vertex[1] = vertex[2] = 0.0F;
+    vertex[3] = 1.0F;  // the radius
+    rtcCommitGeometry(sphere);
+    rtcAttachGeometry(state_->scene, sphere);
+    rtcReleaseGeometry(sphere);
+    rtcCommitScene(state_->scene);
+    require(rtcGetDeviceError(state_->device) == RTC_ERROR_NONE, "scene set-up failed");
+}
+
+Scene::~Scene() {
+    rtcReleaseScene(state_->scene);
+    rtcReleaseDevice(state_->device);
+    delete state_;
+}
+
+void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, int* hits) const {
+    RTCIntersectContext context;
+    rtcInitIntersectContext(&context);
+    auto write = [&](std::size_t i, bool hit, float t) {
+        hits[i] = hit ? 1 : 0;
+        if (hit) {
+            points[i] = point_at(rays[i], t);
+        }
+    };
+    switch (mode) {
+        case Mode::one:
+            for (std::size_t i = 0; i < n; ++i) {
+                RTCRayHit r = ray_hit_of(rays[i]);
+                rtcIntersect1(state_->scene, &context, &r);
+                write(i, r.hit.geomID != RTC_INVALID_GEOMETRY_ID, r.ray.tfar);
+            }
+            break;
+        case Mode::sixteen:
+            for (std::size_t i = 0; i < n; i += 16) {
+                alignas(64) RTCRayHit16 packet{};
+                alignas(64) int valid[16];
+                for (std::size_t j = 0; j < 16; ++j) {
+                    const bool in = i + j < n;
+                    valid[j] = in ? -1 : 0;
+                    const Ray& ray = rays[in ? i + j : i];
+                    packet.ray.org_x[j] = ray.origin.x;
+                    packet.ray.org_y[j] = ray.origin.y;
+                    packet.ray.org_z[j] = ray.origin.z;
+                    packet.ray.dir_x[j] = ray.direction.x;
+                    packet.ray.dir_y[j] = ray.direction.y;
+                    packet.ray.dir_z[j] = ray.direction.z;
+                    packet.ray.tnear[j] = 0.0F;
+                    packet.ray.tfar[j] = std::numeric_limits<float>::infinity();
+                    packet.ray.mask[j] = ~0U;
+                    packet.hit.geomID[j] = RTC_INVALID_GEOMETRY_ID;
+                }
+                rtcIntersect16(valid, state_->scene, &context, &packet);
+                for (std::size_t j = 0; j < 16 && i + j < n; ++j) {
+                    write(i + j, packet.hit.geomID[j] != RTC_INVALID_GEOMETRY_ID, packet.ray.tfar[j]);
+                }
+            }
+            break;
+        case Mode::stream:
+            state_->stream.resize(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                state_->stream[i] = ray_hit_of(rays[i]);
+            }
+            rtcIntersect1M(state_->scene, &context, state_->stream.data(), static_cast<unsigned>(n),
+                           sizeof(RTCRayHit));
+            for (std::size_t i = 0; i < n; ++i) {
+                write(i, state_->stream[i].hit.geomID != RTC_INVALID_GEOMETRY_ID, state_->stream[i].ray.tfar);
+            }
+            break;
+    }
+}
+
+}  // namespace embree_sphere

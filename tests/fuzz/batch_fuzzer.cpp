@@ -1,0 +1,139 @@
+// libFuzzer target: rays from the input (six floats each, least significant
+// byte first, up to 64 rays), through the batch routines with each Highway
+// target compiled in and run by this processor forced in turn, compared bit
+// for bit, NaNs included, with the one-ray routines: counts, hit flags, the
+// points and rays written where there is a hit, the records left untouched
+// where there is none, and the reflections done in place.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include <hwy/targets.h>
+
+#include "geometry/batch_targets.hpp"
+#include "geometry/geometry.hpp"
+
+namespace {
+
+using geometry::Ray;
+using geometry::Vec3;
+
+constexpr std::size_t max_rays = 64;
+
+template <typename T>
+bool same_bytes(const T& a, const T& b) {
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+[[noreturn]] void differ(const char* routine, std::size_t i, std::int64_t target) {
+    std::fprintf(stderr, "batch %s differs from the one-ray routine at ray %zu on %s\n", routine, i,
+                 hwy::TargetName(target));
+    std::abort();
+}
+
+Ray make_sentinel() {
+    // NaNs with payloads no routine produces, so an untouched output is seen by its bits.
+    const std::uint32_t words[6] = {0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001};
+    Ray ray{};
+    std::memcpy(&ray, words, sizeof ray);
+    return ray;
+}
+
+// Four input bytes, least significant first, as a float.
+float float_from_bytes(const std::uint8_t* bytes) {
+    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8U |
+                               std::uint32_t{bytes[2]} << 16U | std::uint32_t{bytes[3]} << 24U;
+    float value = 0.0F;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// What one pair of one-ray routines gives for each ray.
+template <typename Output>
+struct Expected {
+    std::vector<int> hits;
+    std::vector<Output> out;
+};
+
+template <typename Output>
+Expected<Output> one_ray(const std::vector<Ray>& rays, const Output& untouched, int (*routine)(const Ray&, Output&)) {
+    Expected<Output> e{std::vector<int>(rays.size()), std::vector<Output>(rays.size(), untouched)};
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        e.hits[i] = routine(rays[i], e.out[i]);
+    }
+    return e;
+}
+
+template <typename Output>
+void compare(const char* name, std::int64_t target, const std::vector<Ray>& rays, const Output& untouched,
+             const Expected<Output>& e, void (*batch)(const Ray*, std::size_t, Output*, int*)) {
+    std::vector<Output> out(rays.size(), untouched);
+    std::vector<int> hits(rays.size(), -1);
+    batch(rays.data(), rays.size(), out.data(), hits.data());
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        if (hits[i] != e.hits[i] || !same_bytes(out[i], e.out[i])) {
+            differ(name, i, target);
+        }
+    }
+}
+
+// The reflection written over the rays themselves: a ray without a hit stays.
+void compare_in_place(const char* name, std::int64_t target, const std::vector<Ray>& rays, const Expected<Ray>& e,
+                      void (*batch)(const Ray*, std::size_t, Ray*, int*)) {
+    std::vector<Ray> in_place = rays;
+    std::vector<int> hits(rays.size(), -1);
+    batch(in_place.data(), rays.size(), in_place.data(), hits.data());
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        if (hits[i] != e.hits[i] || !same_bytes(in_place[i], e.hits[i] == 1 ? e.out[i] : rays[i])) {
+            differ(name, i, target);
+        }
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<Ray> rays(std::min(size / sizeof(Ray), max_rays));
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        float v[6];
+        for (std::size_t c = 0; c < 6; ++c) {
+            v[c] = float_from_bytes(data + sizeof(Ray) * i + 4 * c);
+        }
+        rays[i] = Ray{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
+    }
+    const Ray sentinel = make_sentinel();
+    std::vector<int> counts(rays.size());
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        counts[i] = geometry::count_intersections(rays[i]);
+    }
+    const auto points = one_ray(rays, sentinel.origin, geometry::intersect_sphere);
+    const auto reflected = one_ray(rays, sentinel, geometry::reflect_on_sphere);
+    const auto surface_points = one_ray(rays, sentinel.origin, geometry::intersect_from_surface);
+    const auto surface_reflected = one_ray(rays, sentinel, geometry::reflect_from_surface);
+
+    const std::int64_t runnable = geometry::detail::batch_targets() & hwy::SupportedTargets();
+    for (std::int64_t rest = runnable; rest != 0; rest &= rest - 1) {
+        const std::int64_t target = rest & -rest;
+        hwy::SetSupportedTargetsForTest(target);
+        std::vector<int> batch_counts(rays.size(), -1);
+        geometry::count_intersections(rays.data(), rays.size(), batch_counts.data());
+        if (batch_counts != counts) {
+            differ("count_intersections", 0, target);
+        }
+        compare("intersect_sphere", target, rays, sentinel.origin, points, geometry::intersect_sphere);
+        compare("reflect_on_sphere", target, rays, sentinel, reflected, geometry::reflect_on_sphere);
+        compare("intersect_from_surface", target, rays, sentinel.origin, surface_points,
+                geometry::intersect_from_surface);
+        compare("reflect_from_surface", target, rays, sentinel, surface_reflected, geometry::reflect_from_surface);
+        compare_in_place("reflect_on_sphere in place", target, rays, reflected, geometry::reflect_on_sphere);
+        compare_in_place("reflect_from_surface in place", target, rays, surface_reflected,
+                         geometry::reflect_from_surface);
+    }
+    hwy::SetSupportedTargetsForTest(0);
+    return 0;
+}
