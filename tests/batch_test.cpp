@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "each_target.hpp"
 #include "float_bits.hpp"
 #include "geometry/batch_targets.hpp"
 #include "geometry/geometry.hpp"
@@ -34,6 +35,7 @@ using geometry::Ray;
 using geometry::Vec3;
 using test_support::bits_of;
 using test_support::describe;
+using test_support::for_each_target;
 using test_support::from_bits;
 using test_support::same_bits;
 using test_support::sentinel;
@@ -177,33 +179,6 @@ std::string differences(const Ray* rays, const Expected* expected, std::size_t n
         report << "  and " << shown - 10 << " more\n";
     }
     return report.str();
-}
-
-// Calls `check` once with each target compiled in and run by this processor
-// forced, or once for the plain loops; returns the names of what it ran.
-std::string for_each_target(const std::function<void()>& check) {
-    const std::int64_t compiled = geometry::detail::batch_targets();
-    if (compiled == 0) {
-        check();
-        return "plain loops";
-    }
-#if RAYSPHERE_BATCH_HIGHWAY
-    std::string names;
-    const std::int64_t runnable = compiled & hwy::SupportedTargets();
-    for (std::int64_t rest = runnable; rest != 0; rest &= rest - 1) {
-        const std::int64_t target = rest & -rest;
-        hwy::SetSupportedTargetsForTest(target);
-        SCOPED_TRACE(std::string("target ") + hwy::TargetName(target));
-        check();
-        names += std::string(names.empty() ? "" : " ") + hwy::TargetName(target);
-    }
-    hwy::SetSupportedTargetsForTest(0);
-    EXPECT_FALSE(names.empty()) << "no batch target runs here";
-    return names;
-#else
-    ADD_FAILURE() << "the library has Highway targets, the test was built without Highway";
-    return "";
-#endif
 }
 
 // The rays of tests/data/vectors.txt.
