@@ -2,9 +2,13 @@
 // compiled once for each Highway target and chosen at run time.  Each lane
 // follows the one-ray steps of sphere.hpp with the same names and in the same
 // order: every operation there is one IEEE double operation here, so each
-// lane gives the one-ray result's bits.  The rays are moved into lanes and the
-// hits out of them one record at a time: a ray is tested against every sphere,
-// so the arithmetic, not the shuffling, is what takes the time.
+// lane gives the one-ray result's bits.  Before the exact steps, the
+// certain-miss filter (certain_miss-inl.h) tests a block of rays against the
+// sphere in float lanes, twice as many as the double lanes: a vector of rays
+// whose lanes all miss for certain skips the sphere, which the exact steps
+// would skip too (docs/miss-filter.md).  The rays are moved into lanes and the
+// hits out of them one record at a time: a ray is tested against every
+// sphere, so the arithmetic, not the shuffling, is what takes the time.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,102 +24,176 @@
 
 #include <hwy/highway.h>
 
+#include "geometry/batch_lanes-inl.h"
+#include "geometry/certain_miss-inl.h"
+
 HWY_BEFORE_NAMESPACE();
 namespace geometry::sphere_lanes::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
+namespace lanes = geometry::HWY_NAMESPACE;
 
-using DD = hn::ScalableTag<double>;
+using lanes::DD;
+using lanes::DF;
+using lanes::DW;
+using lanes::max_lanes;
+using lanes::Stored;
+using lanes::VW;
 using VD = hn::Vec<DD>;
 using MD = hn::Mask<DD>;
 
-// Room for one vector of rays on any target (SVE's lanes are known at run time).
-constexpr std::size_t max_lanes = HWY_MAX_BYTES / sizeof(double);
+// The rays of one block, by component: doubles for the exact steps and the
+// same floats for the filter.
+constexpr std::size_t block_lanes = 2 * max_lanes;
+struct BlockRays {
+    HWY_ALIGN double wide[6][block_lanes];
+    HWY_ALIGN double valid[block_lanes];  // 1 for a ray with a line, else 0
+    HWY_ALIGN float narrow[6][block_lanes];
+};
+
+// The nearest sphere found so far for one vector of rays.
+struct Nearest {
+    Stored<DD> t, index, far, fx, fy, fz;  // index -1: none yet
+};
+
+// The squared radii, as floats, that the filter's bound covers; others go
+// the exact way only.
+constexpr float least_radius2 = 0x1p-60F;
 
 // (x + y) + z: sums run left to right.
 HWY_INLINE VD sum3(VD x, VD y, VD z) { return hn::Add(hn::Add(x, y), z); }
 
-// One vector of rays against every sphere: which lanes found one, and for
-// those the double t, the sphere's index, whether t is its far root and the
-// origin's offset from its centre.  The lanes' inputs and outputs are in
-// memory, one array per component.
-HWY_INLINE void closest_vector(const double (&ray)[6][max_lanes], const double* valid_ray, const Sphere* spheres,
-                               std::size_t m, double t_min, double t_max, double (&out)[8][max_lanes]) {
+// One vector of rays (lanes `first` onwards of the block) against sphere j:
+// where its root is nearer than the nearest so far, it becomes the nearest.
+HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, const Sphere& sphere, std::size_t j,
+                            double t_min, Nearest& nearest) {
     const DD dd;
-    const VD ox = hn::Load(dd, ray[0]), oy = hn::Load(dd, ray[1]), oz = hn::Load(dd, ray[2]);
-    const VD dx = hn::Load(dd, ray[3]), dy = hn::Load(dd, ray[4]), dz = hn::Load(dd, ray[5]);
-    const MD valid = hn::Gt(hn::Load(dd, valid_ray), hn::Zero(dd));
-    const VD lower = hn::Set(dd, t_min);
-    VD nearest = hn::Set(dd, t_max);
-    VD best = hn::Set(dd, -1.0);  // the sphere's index, exact in double
-    VD best_far = hn::Zero(dd);
-    VD best_fx = hn::Zero(dd), best_fy = hn::Zero(dd), best_fz = hn::Zero(dd);
-    // Step: coefficients, a: the same for every sphere.
+    const VD r2 = hn::Set(dd, double{sphere.radius} * sphere.radius);  // exact
+    // Step: offset of the origin from the centre.
+    const VD fx = hn::Sub(ox, hn::Set(dd, double{sphere.center.x}));
+    const VD fy = hn::Sub(oy, hn::Set(dd, double{sphere.center.y}));
+    const VD fz = hn::Sub(oz, hn::Set(dd, double{sphere.center.z}));
+    // Step: coefficients.
     const VD a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
+    const VD b_half = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
+    // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
+    const VD xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
+    const VD xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
+    const VD xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
+    const VD disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
+    const MD real = hn::And(valid, hn::Ge(disc, hn::Zero(dd)));  // not negative, not NaN
+    if (hn::AllFalse(dd, real)) {
+        return;
+    }
+    const VD c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
+    // Step: the stable root pair; q_root has the sign of b, so it never cancels.
+    const VD s = hn::Sqrt(disc);
+    const VD q_root = hn::Add(b_half, hn::CopySign(s, b_half));
+    const VD t1 = hn::Div(q_root, a);
+    const VD t2 = hn::IfThenElse(hn::Eq(q_root, hn::Zero(dd)), t1, hn::Div(c, q_root));
+    const MD ordered = hn::Lt(t1, t2);
+    const VD near = hn::IfThenElse(ordered, t1, t2);
+    const VD far = hn::IfThenElse(ordered, t2, t1);
+    // Step: the first root inside the open interval, which closes behind
+    // each sphere found.
+    const VD lower = hn::Set(dd, t_min);
+    const VD upper = nearest.t;
+    const MD near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, upper)));
+    const MD far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far), hn::Lt(far, upper))));
+    const MD found = hn::Or(near_in, far_in);
+    nearest.t = hn::IfThenElse(near_in, near, hn::IfThenElse(far_in, far, upper));
+    nearest.index = hn::IfThenElse(found, hn::Set(dd, static_cast<double>(j)), VD(nearest.index));
+    nearest.far = hn::IfThenElse(found, hn::IfThenElseZero(far_in, hn::Set(dd, 1.0)), VD(nearest.far));
+    nearest.fx = hn::IfThenElse(found, fx, VD(nearest.fx));
+    nearest.fy = hn::IfThenElse(found, fy, VD(nearest.fy));
+    nearest.fz = hn::IfThenElse(found, fz, VD(nearest.fz));
+}
+
+// The hit on the nearest sphere for one vector of rays, each value in double
+// (rounded to float when written): rows 0 index, 1 t, 2-4 point, 5-7 normal.
+HWY_INLINE void nearest_hit(const BlockRays& b, std::size_t first, const Nearest& nearest,
+                            double (&out)[8][block_lanes]) {
+    const DD dd;
+    const VD index = nearest.index;
+    hn::Store(index, dd, out[0] + first);
+    if (hn::AllFalse(dd, hn::Ge(index, hn::Zero(dd)))) {
+        return;
+    }
+    const VD ox = hn::Load(dd, b.wide[0] + first), oy = hn::Load(dd, b.wide[1] + first);
+    const VD oz = hn::Load(dd, b.wide[2] + first), dx = hn::Load(dd, b.wide[3] + first);
+    const VD dy = hn::Load(dd, b.wide[4] + first), dz = hn::Load(dd, b.wide[5] + first);
+    const VD t = nearest.t;
+    hn::Store(t, dd, out[1] + first);
+    // Step: point, o + t*d, rounded once per component (when written).
+    hn::Store(hn::Add(ox, hn::Mul(t, dx)), dd, out[2] + first);
+    hn::Store(hn::Add(oy, hn::Mul(t, dy)), dd, out[3] + first);
+    hn::Store(hn::Add(oz, hn::Mul(t, dz)), dd, out[4] + first);
+    // Step: normal, the point's offset from the centre made unit.
+    const VD nx = hn::Add(VD(nearest.fx), hn::Mul(t, dx));
+    const VD ny = hn::Add(VD(nearest.fy), hn::Mul(t, dy));
+    const VD nz = hn::Add(VD(nearest.fz), hn::Mul(t, dz));
+    const VD length = hn::Sqrt(sum3(hn::Mul(nx, nx), hn::Mul(ny, ny), hn::Mul(nz, nz)));
+    // A sphere below the resolution of its offset in double: the limit normal.
+    const MD on_centre = hn::Not(hn::Gt(length, hn::Zero(dd)));
+    const VD a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
+    const VD root_a = hn::Sqrt(a);
+    const VD limit = hn::IfThenElse(hn::Gt(VD(nearest.far), hn::Zero(dd)), root_a, hn::Neg(root_a));
+    const VD scale = hn::IfThenElse(on_centre, limit, length);
+    hn::Store(hn::Div(hn::IfThenElse(on_centre, dx, nx), scale), dd, out[5] + first);
+    hn::Store(hn::Div(hn::IfThenElse(on_centre, dy, ny), scale), dd, out[6] + first);
+    hn::Store(hn::Div(hn::IfThenElse(on_centre, dz, nz), scale), dd, out[7] + first);
+}
+
+// One block of rays against every sphere.
+HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::size_t m, double t_min, double t_max,
+                              double (&out)[8][block_lanes]) {
+    const DD dd;
+    const DW dw;
+    const std::size_t vector = hn::Lanes(dd);
+    const std::size_t parts = lanes::parts();
+    Nearest nearest[2];
+    for (std::size_t k = 0; k < parts; ++k) {
+        nearest[k] = Nearest{hn::Set(dd, t_max), hn::Set(dd, -1.0), hn::Zero(dd),
+                             hn::Zero(dd),       hn::Zero(dd),      hn::Zero(dd)};
+    }
+    // The rays of vector k, and one sphere against them.
+    const auto test = [&](std::size_t k, const Sphere& sphere, std::size_t j) {
+        const std::size_t first = k * vector;
+        nearer_root(hn::Load(dd, b.wide[0] + first), hn::Load(dd, b.wide[1] + first), hn::Load(dd, b.wide[2] + first),
+                    hn::Load(dd, b.wide[3] + first), hn::Load(dd, b.wide[4] + first), hn::Load(dd, b.wide[5] + first),
+                    hn::Gt(hn::Load(dd, b.valid + first), hn::Zero(dd)), sphere, j, t_min, nearest[k]);
+    };
+    const VW ox = hn::Load(dw, b.narrow[0]), oy = hn::Load(dw, b.narrow[1]), oz = hn::Load(dw, b.narrow[2]);
+    const VW dx = hn::Load(dw, b.narrow[3]), dy = hn::Load(dw, b.narrow[4]), dz = hn::Load(dw, b.narrow[5]);
     for (std::size_t j = 0; j < m; ++j) {
         const Sphere& sphere = spheres[j];
         if (!detail::valid_sphere(sphere)) {
             continue;
         }
-        const VD r2 = hn::Set(dd, double{sphere.radius} * sphere.radius);  // exact
-        // Step: offset of the origin from the centre.
-        const VD fx = hn::Sub(ox, hn::Set(dd, double{sphere.center.x}));
-        const VD fy = hn::Sub(oy, hn::Set(dd, double{sphere.center.y}));
-        const VD fz = hn::Sub(oz, hn::Set(dd, double{sphere.center.z}));
-        // Step: coefficients.
-        const VD b = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
-        // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
-        const VD xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
-        const VD xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
-        const VD xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
-        const VD disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
-        const MD real = hn::And(valid, hn::Ge(disc, hn::Zero(dd)));  // not negative, not NaN
-        if (hn::AllFalse(dd, real)) {
+        // Step: certain misses in float lanes, for the radii the bound covers.
+        const float r2 = sphere.radius * sphere.radius;
+        if (r2 >= least_radius2 && r2 <= lanes::certain_miss_greatest_length2) {
+            const VW fx = hn::Sub(ox, hn::Set(dw, sphere.center.x));
+            const VW fy = hn::Sub(oy, hn::Set(dw, sphere.center.y));
+            const VW fz = hn::Sub(oz, hn::Set(dw, sphere.center.z));
+            const auto miss = lanes::certain_miss(dw, fx, fy, fz, dx, dy, dz, hn::Set(dw, r2));
+            if (hn::AllTrue(dw, miss)) {
+                continue;
+            }
+            const VW missed = hn::VecFromMask(dw, miss);
+            for (std::size_t k = 0; k < parts; ++k) {
+                if (!hn::AllTrue(DF(), hn::MaskFromVec(lanes::part(missed, k)))) {
+                    test(k, sphere, j);
+                }
+            }
             continue;
         }
-        const VD c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
-        // Step: the stable root pair; q_root has the sign of b, so it never cancels.
-        const VD s = hn::Sqrt(disc);
-        const VD q_root = hn::Add(b, hn::CopySign(s, b));
-        const VD t1 = hn::Div(q_root, a);
-        const VD t2 = hn::IfThenElse(hn::Eq(q_root, hn::Zero(dd)), t1, hn::Div(c, q_root));
-        const MD ordered = hn::Lt(t1, t2);
-        const VD near = hn::IfThenElse(ordered, t1, t2);
-        const VD far = hn::IfThenElse(ordered, t2, t1);
-        // Step: the first root inside the open interval, which closes behind
-        // each sphere found.
-        const MD near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, nearest)));
-        const MD far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far), hn::Lt(far, nearest))));
-        const MD found = hn::Or(near_in, far_in);
-        nearest = hn::IfThenElse(near_in, near, hn::IfThenElse(far_in, far, nearest));
-        best = hn::IfThenElse(found, hn::Set(dd, static_cast<double>(j)), best);
-        best_far = hn::IfThenElse(found, hn::IfThenElseZero(far_in, hn::Set(dd, 1.0)), best_far);
-        best_fx = hn::IfThenElse(found, fx, best_fx);
-        best_fy = hn::IfThenElse(found, fy, best_fy);
-        best_fz = hn::IfThenElse(found, fz, best_fz);
+        for (std::size_t k = 0; k < parts; ++k) {
+            test(k, sphere, j);
+        }
     }
-    hn::Store(best, dd, out[0]);
-    if (hn::AllFalse(dd, hn::Ge(best, hn::Zero(dd)))) {
-        return;
+    for (std::size_t k = 0; k < parts; ++k) {
+        nearest_hit(b, k * vector, nearest[k], out);
     }
-    const VD t = nearest;
-    hn::Store(t, dd, out[1]);
-    // Step: point, o + t*d, rounded once per component (when written).
-    hn::Store(hn::Add(ox, hn::Mul(t, dx)), dd, out[2]);
-    hn::Store(hn::Add(oy, hn::Mul(t, dy)), dd, out[3]);
-    hn::Store(hn::Add(oz, hn::Mul(t, dz)), dd, out[4]);
-    // Step: normal, the point's offset from the centre made unit.
-    const VD nx = hn::Add(best_fx, hn::Mul(t, dx));
-    const VD ny = hn::Add(best_fy, hn::Mul(t, dy));
-    const VD nz = hn::Add(best_fz, hn::Mul(t, dz));
-    const VD length = hn::Sqrt(sum3(hn::Mul(nx, nx), hn::Mul(ny, ny), hn::Mul(nz, nz)));
-    // A sphere below the resolution of its offset in double: the limit normal.
-    const MD on_centre = hn::Not(hn::Gt(length, hn::Zero(dd)));
-    const VD root_a = hn::Sqrt(a);
-    const VD limit = hn::IfThenElse(hn::Gt(best_far, hn::Zero(dd)), root_a, hn::Neg(root_a));
-    const VD scale = hn::IfThenElse(on_centre, limit, length);
-    hn::Store(hn::Div(hn::IfThenElse(on_centre, dx, nx), scale), dd, out[5]);
-    hn::Store(hn::Div(hn::IfThenElse(on_centre, dy, ny), scale), dd, out[6]);
-    hn::Store(hn::Div(hn::IfThenElse(on_centre, dz, nz), scale), dd, out[7]);
 }
 
 void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min,
@@ -126,23 +204,28 @@ void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, st
         }
         return;
     }
-    const std::size_t lanes = hn::Lanes(DD());
-    HWY_ALIGN double ray[6][max_lanes];
-    HWY_ALIGN double valid[max_lanes];
-    HWY_ALIGN double out[8][max_lanes] = {};  // rows 1-7 are read only where row 0 found a sphere
-    for (std::size_t first = 0; first < n; first += lanes) {
-        const std::size_t count = n - first < lanes ? n - first : lanes;
+    const std::size_t block = hn::Lanes(DW());
+    const std::size_t vector = hn::Lanes(DD());
+    HWY_ALIGN BlockRays b;
+    HWY_ALIGN double out[8][block_lanes] = {};  // rows 1-7 are read only where row 0 found a sphere
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = n - first < block ? n - first : block;
         // Step: the rays into lanes; spare lanes hold invalid zero rays.
-        for (std::size_t i = 0; i < lanes; ++i) {
+        for (std::size_t i = 0; i < block; ++i) {
             const Ray r = i < count ? rays[first + i] : Ray{};
             const float components[6] = {r.origin.x,    r.origin.y,    r.origin.z,
                                          r.direction.x, r.direction.y, r.direction.z};
             for (std::size_t k = 0; k < 6; ++k) {
-                ray[k][i] = components[k];
+                b.narrow[k][i] = components[k];
             }
-            valid[i] = detail::valid_ray(r) ? 1.0 : 0.0;
+            b.valid[i] = detail::valid_ray(r) ? 1.0 : 0.0;
         }
-        closest_vector(ray, valid, spheres, m, t_min, t_max, out);
+        for (std::size_t start = 0; start < block; start += vector) {
+            for (std::size_t k = 0; k < 6; ++k) {
+                hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.narrow[k] + start)), DD(), b.wide[k] + start);
+            }
+        }
+        closest_block(b, spheres, m, t_min, t_max, out);
         // Step: the hits out of lanes, each value rounded to float once.
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t k = first + i;
