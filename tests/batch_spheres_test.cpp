@@ -27,6 +27,21 @@ constexpr int guard_found = -7;
 
 float uniform(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
 
+geometry::Vec3 random_unit(std::mt19937& rng) {
+    std::normal_distribution<double> normal;
+    const double x = normal(rng), y = normal(rng), z = normal(rng);
+    const double n = std::sqrt(x * x + y * y + z * z);
+    return {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n)};
+}
+
+geometry::Vec3 perpendicular_unit(std::mt19937& rng, const geometry::Vec3& u) {
+    const geometry::Vec3 w = random_unit(rng);
+    const double k = double{w.x} * u.x + double{w.y} * u.y + double{w.z} * u.z;
+    const double x = w.x - k * u.x, y = w.y - k * u.y, z = w.z - k * u.z;
+    const double n = std::sqrt(x * x + y * y + z * z);
+    return {static_cast<float>(x / n), static_cast<float>(y / n), static_cast<float>(z / n)};
+}
+
 std::vector<Sphere> scene(std::mt19937& rng) {
     std::vector<Sphere> spheres;
     for (int i = 0; i < 6; ++i) {
@@ -86,6 +101,60 @@ TEST(Batch, ClosestHitMatchesOneRayInPiecesOfEveryLength) {
                         ASSERT_EQ(k, index[i + 1]) << "ray " << first + i;
                     }
                 }
+            }
+        }
+    });
+}
+
+// Rays whose lines pass a sphere's centre at distances stepping by 2^-24
+// across the certain-miss filter's edge, D^2 = r^2 + 2^-19 (|f|^2 + r^2), and
+// across the tangent, D = r, in blocks that mix lanes the filter takes with
+// lanes it leaves: the batch still gives the one-ray bits.
+TEST(Batch, ClosestHitAtTheFilterEdgeAndAtTheTangent) {
+    std::mt19937 rng(20261220);
+    std::vector<Sphere> spheres;
+    std::vector<Ray> rays;
+    for (int line = 0; line < 60; ++line) {
+        const Sphere s{{uniform(rng, -10, 10), uniform(rng, -10, 10), uniform(rng, -10, 10)}, uniform(rng, 0.1F, 5)};
+        spheres.push_back(s);
+        // An oblique line, so that every component of f x d rounds in float.
+        const geometry::Vec3 u = random_unit(rng);
+        const geometry::Vec3 p = perpendicular_unit(rng, u);
+        const double r = s.radius;
+        const double back = r * std::pow(10.0, uniform(rng, 0.3F, 3));
+        const double f2 = back * back + r * r;  // |f|^2 near the edge
+        const double edge = line % 2 == 0 ? std::sqrt(r * r + 0x1p-19 * (f2 + r * r)) : r;
+        const float length = uniform(rng, 0.5F, 2);
+        for (int k = -128; k <= 128; k += 2) {
+            const double distance = edge * (1 + k * 0x1p-24);
+            rays.push_back({{static_cast<float>(s.center.x + p.x * distance - u.x * back),
+                             static_cast<float>(s.center.y + p.y * distance - u.y * back),
+                             static_cast<float>(s.center.z + p.z * distance - u.z * back)},
+                            {u.x * length, u.y * length, u.z * length}});
+        }
+    }
+    test_support::for_each_target([&] {
+        // Each line's rays against its own sphere, and all of them against every sphere.
+        const std::size_t per_line = rays.size() / spheres.size();
+        for (std::size_t line = 0; line <= spheres.size(); ++line) {
+            const bool all = line == spheres.size();
+            const Sphere* scene = all ? spheres.data() : &spheres[line];
+            const std::size_t m = all ? spheres.size() : 1;
+            const Ray* first = all ? rays.data() : rays.data() + line * per_line;
+            const std::size_t n = all ? rays.size() : per_line;
+            std::vector<Hit> hits(n, sentinel_hit);
+            std::vector<std::size_t> index(n, guard_index);
+            std::vector<int> found(n, guard_found);
+            geometry::closest_hit(first, n, scene, m, 0.0F, std::numeric_limits<float>::infinity(), hits.data(),
+                                  index.data(), found.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                Hit hit = sentinel_hit;
+                std::size_t k = guard_index;
+                const int one = geometry::closest_hit(first[i], scene, m, 0.0F, std::numeric_limits<float>::infinity(),
+                                                      hit, k);
+                ASSERT_TRUE(one == found[i] && same_bits(hit, hits[i]) && k == index[i])
+                    << "line " << line << ", ray " << test_support::describe(first[i]) << ": "
+                    << test_support::describe(hits[i]) << ", expected " << test_support::describe(hit);
             }
         }
     });
