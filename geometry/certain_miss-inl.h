@@ -1,7 +1,7 @@
 // A filter in float lanes for the lines that miss a sphere for certain: a
 // lane it picks gives a negative discriminant on the exact path, whatever
-// that path rounds (docs/miss-filter.md proves it for the unit sphere, with
-// the exact path of quadratic.hpp).  Lanes it does not pick prove nothing.
+// that path rounds (docs/miss-filter.md proves it for the unit sphere's path
+// in quadratic.hpp and for spheres anywhere, sphere.hpp).  Lanes it does not pick prove nothing.
 // Included once per target (Highway's -inl.h style).
 
 #if defined(GEOMETRY_CERTAIN_MISS_INL_H_) == defined(HWY_TARGET_TOGGLE)
@@ -18,8 +18,8 @@ namespace geometry::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
 // K * 2^-24 with K = 32: a line misses for certain when
-// |f x d|^2 > |d|^2 (r2 + K 2^-24 (|f|^2 + r2)), each side in float; K = 16
-// is what the proof needs.
+// |f x d|^2 > |d|^2 (r2 + K 2^-24 (|f|^2 + r2)), each side in float; the
+// proofs need K >= 16 for the unit sphere and K > 21.01 for spheres anywhere.
 constexpr float certain_miss_margin = 0x1p-19F;
 // The magnitudes the proof covers: |d|^2 in [2^-40, 2^61], |f|^2 <= 2^61 as
 // computed in float, where no float product overflows and no underflow
