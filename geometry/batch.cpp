@@ -198,6 +198,9 @@ HWY_INLINE std::size_t whole_vectors(const Ray* rays, std::size_t n, int* flags,
     const std::size_t lanes = hn::Lanes(DD());
     const std::size_t block = hn::Lanes(DW());
     std::size_t i = 0;
+    // With fewer than 8 float lanes a block is too short to pay for joining
+    // and splitting its vectors on camera rays (docs/performance.md).
+    filter = filter && block >= 8;
     for (; filter && i + block <= n; i += block) {
         const Block b = load_block(rays + i);
         const MW miss = certain_misses(b);
