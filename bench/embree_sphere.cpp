@@ -49,16 +49,22 @@ Vec3 point_at(const Ray& ray, float t) {
 
 }  // namespace
 
-Scene::Scene() : state_(new State) {
+Scene::Scene() : Scene(std::vector<geometry::Sphere>{{{0.0F, 0.0F, 0.0F}, 1.0F}}) {}
+
+Scene::Scene(const std::vector<geometry::Sphere>& spheres) : state_(new State) {
     state_->device = rtcNewDevice("threads=1");
     require(state_->device != nullptr, "no device");
     state_->scene = rtcNewScene(state_->device);
     RTCGeometry sphere = rtcNewGeometry(state_->device, RTC_GEOMETRY_TYPE_SPHERE_POINT);
-    auto* vertex = static_cast<float*>(
-        rtcSetNewGeometryBuffer(sphere, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, 4 * sizeof(float), 1));
+    auto* vertex = static_cast<float*>(rtcSetNewGeometryBuffer(
+        sphere, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, 4 * sizeof(float), spheres.size()));
     require(vertex != nullptr, "no vertex buffer");
-    vertex[0] = vertex[1] = vertex[2] = 0.0F;
-    vertex[3] = 1.0F;  // the radius
+    for (const geometry::Sphere& s : spheres) {
+        *vertex++ = s.center.x;
+        *vertex++ = s.center.y;
+        *vertex++ = s.center.z;
+        *vertex++ = s.radius;
+    }
     rtcCommitGeometry(sphere);
     rtcAttachGeometry(state_->scene, sphere);
     rtcReleaseGeometry(sphere);
@@ -72,13 +78,17 @@ Scene::~Scene() {
     delete state_;
 }
 
-void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, int* hits) const {
+void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, int* hits,
+                      std::size_t* index) const {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
-    auto write = [&](std::size_t i, bool hit, float t) {
+    auto write = [&](std::size_t i, bool hit, float t, unsigned primitive) {
         hits[i] = hit ? 1 : 0;
         if (hit) {
             points[i] = point_at(rays[i], t);
+            if (index != nullptr) {
+                index[i] = primitive;
+            }
         }
     };
     switch (mode) {
@@ -86,7 +96,7 @@ void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, i
             for (std::size_t i = 0; i < n; ++i) {
                 RTCRayHit r = ray_hit_of(rays[i]);
                 rtcIntersect1(state_->scene, &context, &r);
-                write(i, r.hit.geomID != RTC_INVALID_GEOMETRY_ID, r.ray.tfar);
+                write(i, r.hit.geomID != RTC_INVALID_GEOMETRY_ID, r.ray.tfar, r.hit.primID);
             }
             break;
         case Mode::sixteen:
@@ -110,7 +120,8 @@ void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, i
                 }
                 rtcIntersect16(valid, state_->scene, &context, &packet);
                 for (std::size_t j = 0; j < 16 && i + j < n; ++j) {
-                    write(i + j, packet.hit.geomID[j] != RTC_INVALID_GEOMETRY_ID, packet.ray.tfar[j]);
+                    write(i + j, packet.hit.geomID[j] != RTC_INVALID_GEOMETRY_ID, packet.ray.tfar[j],
+                          packet.hit.primID[j]);
                 }
             }
             break;
@@ -122,7 +133,8 @@ void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, i
             rtcIntersect1M(state_->scene, &context, state_->stream.data(), static_cast<unsigned>(n),
                            sizeof(RTCRayHit));
             for (std::size_t i = 0; i < n; ++i) {
-                write(i, state_->stream[i].hit.geomID != RTC_INVALID_GEOMETRY_ID, state_->stream[i].ray.tfar);
+                const RTCRayHit& r = state_->stream[i];
+                write(i, r.hit.geomID != RTC_INVALID_GEOMETRY_ID, r.ray.tfar, r.hit.primID);
             }
             break;
     }

@@ -53,6 +53,9 @@ struct BlockRays {
 // The nearest sphere found so far for one vector of rays.
 struct Nearest {
     Stored<DD> t, index, far, fx, fy, fz;  // index -1: none yet
+    // Under the target's pragma: GCC's implicit constructor would lack NEON's
+    // target options and fail to inline the vectors' constructors.
+    HWY_INLINE Nearest() {}
 };
 
 // The squared radii, as floats, that the filter's bound covers; others go
@@ -151,9 +154,13 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
     const std::size_t vector = hn::Lanes(dd);
     const std::size_t parts = lanes::parts();
     Nearest nearest[2];
-    for (std::size_t k = 0; k < parts; ++k) {
-        nearest[k] = Nearest{hn::Set(dd, t_max), hn::Set(dd, -1.0), hn::Zero(dd),
-                             hn::Zero(dd),       hn::Zero(dd),      hn::Zero(dd)};
+    for (Nearest& start : nearest) {
+        start.t = hn::Set(dd, t_max);
+        start.index = hn::Set(dd, -1.0);
+        start.far = hn::Zero(dd);
+        start.fx = hn::Zero(dd);
+        start.fy = hn::Zero(dd);
+        start.fz = hn::Zero(dd);
     }
     // The rays of vector k, and one sphere against them.
     const auto test = [&](std::size_t k, const Sphere& sphere, std::size_t j) {
