@@ -27,7 +27,8 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from generate_vectors import FLT_MAX, INF, NAN, bits, div, f32, from_bits, mirrored, sqrt_f64  # noqa: E402
+from generate_vectors import (  # noqa: E402
+    FLT_MAX, INF, NAN, bits, div, f32, from_bits, mirrored, perpendicular, sqrt_f64, unit)
 
 # Step: the routines, written from the rule.
 INSIDE_MARGIN = 2.0**-42  # (d.n)^2 against |d|^2: steeper than 2^-21 rad
@@ -123,22 +124,6 @@ def reflect_at(d, hit):
 
 
 # Step: the rays and spheres.
-def unit(rng):
-    while True:
-        v = [rng.gauss(0.0, 1.0) for _ in range(3)]
-        n = math.sqrt(sum(x * x for x in v))
-        if n > 1e-3:
-            return [x / n for x in v]
-
-
-def perpendicular(rng, u):
-    w = unit(rng)
-    k = sum(w[i] * u[i] for i in range(3))
-    p = [w[i] - k * u[i] for i in range(3)]
-    n = math.sqrt(sum(x * x for x in p))
-    return [x / n for x in p]
-
-
 def f32s(v):
     return [f32(x) for x in v]
 
