@@ -16,41 +16,23 @@
 #include <hwy/targets.h>
 
 #include "geometry/batch_targets.hpp"
+#include "fuzz_input.hpp"
 #include "geometry/geometry.hpp"
 
 namespace {
 
+using fuzz_input::float_from_bytes;
+using fuzz_input::ray_sentinel;
+using fuzz_input::same_bytes;
 using geometry::Ray;
 using geometry::Vec3;
 
 constexpr std::size_t max_rays = 64;
 
-template <typename T>
-bool same_bytes(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
 [[noreturn]] void differ(const char* routine, std::size_t i, std::int64_t target) {
     std::fprintf(stderr, "batch %s differs from the one-ray routine at ray %zu on %s\n", routine, i,
                  hwy::TargetName(target));
     std::abort();
-}
-
-Ray make_sentinel() {
-    // NaNs with payloads no routine produces, so an untouched output is seen by its bits.
-    const std::uint32_t words[6] = {0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001};
-    Ray ray{};
-    std::memcpy(&ray, words, sizeof ray);
-    return ray;
-}
-
-// Four input bytes, least significant first, as a float.
-float float_from_bytes(const std::uint8_t* bytes) {
-    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8U |
-                               std::uint32_t{bytes[2]} << 16U | std::uint32_t{bytes[3]} << 24U;
-    float value = 0.0F;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
 }
 
 // What one pair of one-ray routines gives for each ray.
@@ -106,7 +88,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
         rays[i] = Ray{{v[0], v[1], v[2]}, {v[3], v[4], v[5]}};
     }
-    const Ray sentinel = make_sentinel();
+    const Ray sentinel = ray_sentinel();
     std::vector<int> counts(rays.size());
     for (std::size_t i = 0; i < rays.size(); ++i) {
         counts[i] = geometry::count_intersections(rays[i]);

@@ -18,24 +18,17 @@
 #include <cstring>
 #include <iterator>
 
+#include "fuzz_input.hpp"
 #include "geometry/geometry.hpp"
 
 namespace {
 
+using fuzz_input::float_from_bytes;
+using fuzz_input::ray_sentinel;
+using fuzz_input::require;
+using fuzz_input::same_bytes;
 using geometry::Ray;
 using geometry::Vec3;
-
-void require(bool holds, const char* invariant) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", invariant);
-        std::abort();
-    }
-}
-
-template <typename T>
-bool same_bytes(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
 
 bool finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -56,24 +49,6 @@ bool canonical(const Ray& ray) {
            canonical(d.z);
 }
 
-Ray make_sentinel() {
-    // NaNs with payloads no routine produces, so an untouched output is seen by its bits.
-    const std::uint32_t words[6] = {0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001};
-    Ray ray{};
-    std::memcpy(&ray, words, sizeof ray);
-    return ray;
-}
-
-// Four input bytes, least significant first, as a float: the seeds are
-// written that way and mean the same rays on a big-endian host.
-float float_from_bytes(const std::uint8_t* bytes) {
-    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8U |
-                               std::uint32_t{bytes[2]} << 16U | std::uint32_t{bytes[3]} << 24U;
-    float value = 0.0F;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -86,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const Ray ray{{values[0], values[1], values[2]}, {values[3], values[4], values[5]}};
     const float t = values[6];
-    const Ray sentinel = make_sentinel();
+    const Ray sentinel = ray_sentinel();
 
     const int count = geometry::count_intersections(ray);
     require(count >= 0 && count <= 2, "count_intersections returns 0, 1 or 2");

@@ -17,35 +17,18 @@
 #include <cstring>
 #include <iterator>
 
+#include "fuzz_input.hpp"
 #include "geometry/geometry.hpp"
 
 namespace {
 
+using fuzz_input::float_from_bytes;
+using fuzz_input::require;
+using fuzz_input::same_bytes;
 using geometry::Hit;
 using geometry::Ray;
 using geometry::Sphere;
 using geometry::Vec3;
-
-void require(bool holds, const char* invariant) {
-    if (!holds) {
-        std::fprintf(stderr, "invariant broken: %s\n", invariant);
-        std::abort();
-    }
-}
-
-template <typename T>
-bool same_bytes(const T& a, const T& b) {
-    return std::memcmp(&a, &b, sizeof(T)) == 0;
-}
-
-// Four input bytes, least significant first, as a float.
-float float_from_bytes(const std::uint8_t* bytes) {
-    const std::uint32_t bits = std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8U |
-                               std::uint32_t{bytes[2]} << 16U | std::uint32_t{bytes[3]} << 24U;
-    float value = 0.0F;
-    std::memcpy(&value, &bits, sizeof value);
-    return value;
-}
 
 Hit make_sentinel() {
     const std::uint32_t words[7] = {0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x1234};
