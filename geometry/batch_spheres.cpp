@@ -10,6 +10,7 @@
 // hits out of them one record at a time: a ray is tested against every
 // sphere, so the arithmetic, not the shuffling, is what takes the time.
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -25,7 +26,9 @@
 #include <hwy/highway.h>
 
 #include "geometry/batch_lanes-inl.h"
+#include "geometry/batch_layout-inl.h"
 #include "geometry/certain_miss-inl.h"
+#include "geometry/fan_miss-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace geometry::sphere_lanes::HWY_NAMESPACE {
@@ -35,6 +38,11 @@ namespace lanes = geometry::HWY_NAMESPACE;
 using lanes::DD;
 using lanes::DF;
 using lanes::DW;
+using lanes::Fan;
+using lanes::fan_greatest_length2;
+using lanes::fan_ladder;
+using lanes::fan_miss;
+using lanes::fan_rungs;
 using lanes::max_lanes;
 using lanes::Stored;
 using lanes::VW;
@@ -47,6 +55,7 @@ constexpr std::size_t block_lanes = 2 * max_lanes;
 struct BlockRays {
     HWY_ALIGN double wide[6][block_lanes];
     HWY_ALIGN double valid[block_lanes];  // 1 for a ray with a line, else 0
+    HWY_ALIGN float valid_narrow[block_lanes];
     HWY_ALIGN float narrow[6][block_lanes];
 };
 
@@ -146,6 +155,105 @@ HWY_INLINE void nearest_hit(const BlockRays& b, std::size_t first, const Nearest
     hn::Store(hn::Div(hn::IfThenElse(on_centre, dz, nz), scale), dd, out[7] + first);
 }
 
+// The fan of a block: its rays with a line share one origin and their
+// directions lie within the ladder's widest spread of the plane through the
+// first and the last of them.  No step is slow (no division, no square
+// root): the spheres wait on it.
+HWY_INLINE bool block_fan(const BlockRays& b, Fan& fan) {
+    const DW dw;
+    const DD dd;
+    const auto valid = hn::Gt(hn::Load(dw, b.valid_narrow), hn::Zero(dw));
+    const std::intptr_t first_lane = hn::FindFirstTrue(dw, valid);
+    if (first_lane < 0) {
+        return false;
+    }
+    const auto first = static_cast<std::size_t>(first_lane);
+    std::size_t last = hn::Lanes(dw) - 1;
+    while (b.valid[last] == 0.0) {
+        --last;
+    }
+    // Step: one origin.
+    const auto at = [&](std::size_t k) { return hn::Eq(hn::Load(dw, b.narrow[k]), hn::Set(dw, b.narrow[k][first])); };
+    if (last == first || !hn::AllTrue(dw, hn::Or(hn::Not(valid), hn::And(hn::And(at(0), at(1)), at(2))))) {
+        return false;
+    }
+    // Step: the plane's normal, the first direction times the last, made
+    // about unit by the target's estimate of 1/sqrt.
+    const double ax = b.wide[3][first], ay = b.wide[4][first], az = b.wide[5][first];
+    const double bx = b.wide[3][last], by = b.wide[4][last], bz = b.wide[5][last];
+    const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    const float nn = static_cast<float>((nx * nx + ny * ny) + nz * nz);
+    const double scale = hn::GetLane(hn::ApproximateReciprocalSqrt(hn::Set(DF(), nn)));
+    fan.nx = static_cast<float>(nx * scale);
+    fan.ny = static_cast<float>(ny * scale);
+    fan.nz = static_cast<float>(nz * scale);
+    const double uu = (double{fan.nx} * fan.nx + double{fan.ny} * fan.ny) + double{fan.nz} * fan.nz;
+    if (!(uu >= 0.5 && uu <= fan_greatest_length2)) {
+        return false;  // parallel directions, beyond float, or a poor estimate
+    }
+    // Step: the least spread of the ladder that bounds every ray's angle
+    // with the plane: (n.d)^2 <= fan_sine2(spread) |n|^2 |d|^2.
+    const VD ux = hn::Set(dd, double{fan.nx}), uy = hn::Set(dd, double{fan.ny}), uz = hn::Set(dd, double{fan.nz});
+    std::size_t rung = 0;
+    for (std::size_t first_ray = 0; first_ray < hn::Lanes(dw); first_ray += hn::Lanes(dd)) {
+        const VD dx = hn::Load(dd, b.wide[3] + first_ray), dy = hn::Load(dd, b.wide[4] + first_ray);
+        const VD dz = hn::Load(dd, b.wide[5] + first_ray);
+        const VD along = sum3(hn::Mul(ux, dx), hn::Mul(uy, dy), hn::Mul(uz, dz));
+        const VD square = hn::Mul(sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz)), hn::Set(dd, uu));
+        const MD line = hn::Gt(hn::Load(dd, b.valid + first_ray), hn::Zero(dd));
+        const VD along2 = hn::IfThenElseZero(line, hn::Mul(along, along));
+        while (rung < fan_rungs &&
+               !hn::AllTrue(dd, hn::Le(along2, hn::Mul(square, hn::Set(dd, lanes::fan_sine2(fan_ladder[rung])))))) {
+            ++rung;
+        }
+    }
+    if (rung == fan_rungs) {
+        return false;
+    }
+    fan.spread = fan_ladder[rung];
+    fan.ox = b.narrow[0][first];
+    fan.oy = b.narrow[1][first];
+    fan.oz = b.narrow[2][first];
+    return true;
+}
+
+// Fewer spheres are quicker to test one by one.
+constexpr std::size_t fan_least_spheres = 8;
+
+// Spheres are passed over by the fan in pieces of this many, indexed from
+// the piece's start.
+constexpr std::size_t fan_chunk = 256;
+
+// The indices in spheres[0..m), m <= fan_chunk, of the spheres the fan does
+// not certainly miss, in order; `kept` has room for fan_chunk + block_lanes.
+HWY_INLINE std::size_t fan_survivors(const Fan& fan, const Sphere* spheres, std::size_t m, std::int32_t* kept) {
+    static_assert(sizeof(Sphere) == 4 * sizeof(float), "a sphere is four floats: centre and radius");
+    const DW dw;
+    const hn::RebindToSigned<DW> di;
+    const std::size_t lanes = hn::Lanes(dw);
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < m; j += lanes) {
+        const std::size_t here = m - j < lanes ? m - j : lanes;
+        HWY_ALIGN Sphere rest[block_lanes] = {};
+        const Sphere* from = spheres + j;
+        if (here < lanes) {
+            for (std::size_t i = 0; i < here; ++i) {
+                rest[i] = from[i];
+            }
+            from = rest;
+        }
+        VW cx, cy, cz, r;
+        hn::LoadInterleaved4(dw, reinterpret_cast<const float*>(from), cx, cy, cz, r);
+        const auto keep = hn::AndNot(fan_miss(dw, fan, cx, cy, cz, r), hn::FirstN(dw, here));
+        // Compressed in a register, then stored: AMD's Zen 4 takes about a
+        // hundred cycles to store compressed lanes straight to memory.
+        const auto keep_index = hn::RebindMask(di, keep);
+        hn::StoreU(hn::Compress(hn::Iota(di, static_cast<std::int32_t>(j)), keep_index), di, kept + count);
+        count += hn::CountTrue(di, keep_index);
+    }
+    return count;
+}
+
 // One block of rays against every sphere.
 HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::size_t m, double t_min, double t_max,
                               double (&out)[8][block_lanes]) {
@@ -171,10 +279,11 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
     };
     const VW ox = hn::Load(dw, b.narrow[0]), oy = hn::Load(dw, b.narrow[1]), oz = hn::Load(dw, b.narrow[2]);
     const VW dx = hn::Load(dw, b.narrow[3]), dy = hn::Load(dw, b.narrow[4]), dz = hn::Load(dw, b.narrow[5]);
-    for (std::size_t j = 0; j < m; ++j) {
+    // Sphere j against the block.
+    const auto visit = [&](std::size_t j) {
         const Sphere& sphere = spheres[j];
         if (!detail::valid_sphere(sphere)) {
-            continue;
+            return;
         }
         // Step: certain misses in float lanes, for the radii the bound covers.
         const float r2 = sphere.radius * sphere.radius;
@@ -184,7 +293,7 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
             const VW fz = hn::Sub(oz, hn::Set(dw, sphere.center.z));
             const auto miss = lanes::certain_miss(dw, fx, fy, fz, dx, dy, dz, hn::Set(dw, r2));
             if (hn::AllTrue(dw, miss)) {
-                continue;
+                return;
             }
             const VW missed = hn::VecFromMask(dw, miss);
             for (std::size_t k = 0; k < parts; ++k) {
@@ -192,10 +301,27 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
                     test(k, sphere, j);
                 }
             }
-            continue;
+            return;
         }
         for (std::size_t k = 0; k < parts; ++k) {
             test(k, sphere, j);
+        }
+    };
+    // Step: spheres the whole fan misses for certain, in float lanes, a
+    // vector of spheres at a time; the rest in order of index.
+    Fan fan;
+    if (m >= fan_least_spheres && block_fan(b, fan)) {
+        HWY_ALIGN std::int32_t kept[fan_chunk + block_lanes];
+        for (std::size_t start = 0; start < m; start += fan_chunk) {
+            const std::size_t count =
+                fan_survivors(fan, spheres + start, m - start < fan_chunk ? m - start : fan_chunk, kept);
+            for (std::size_t i = 0; i < count; ++i) {
+                visit(start + static_cast<std::size_t>(kept[i]));
+            }
+        }
+    } else {
+        for (std::size_t j = 0; j < m; ++j) {
+            visit(j);
         }
     }
     for (std::size_t k = 0; k < parts; ++k) {
@@ -203,34 +329,51 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
     }
 }
 
-void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min,
-                       float t_max, Hit* hits, std::size_t* index, int* found) {
+void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min, float t_max,
+                       Hit* hits, std::size_t* index, int* found) {
     if (!detail::valid_interval(t_min, t_max)) {
         for (std::size_t i = 0; i < n; ++i) {
             found[i] = 0;
         }
         return;
     }
-    const std::size_t block = hn::Lanes(DW());
+    const DW dw;
+    const std::size_t block = hn::Lanes(dw);
     const std::size_t vector = hn::Lanes(DD());
     HWY_ALIGN BlockRays b;
     HWY_ALIGN double out[8][block_lanes] = {};  // rows 1-7 are read only where row 0 found a sphere
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = n - first < block ? n - first : block;
         // Step: the rays into lanes; spare lanes hold invalid zero rays.
-        for (std::size_t i = 0; i < block; ++i) {
-            const Ray r = i < count ? rays[first + i] : Ray{};
-            const float components[6] = {r.origin.x,    r.origin.y,    r.origin.z,
-                                         r.direction.x, r.direction.y, r.direction.z};
+        if (count == block) {
+            const lanes::Block in = lanes::load_block(rays + first);
+            const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
+            const VW components[6] = {ox, oy, oz, dx, dy, dz};
             for (std::size_t k = 0; k < 6; ++k) {
-                b.narrow[k][i] = components[k];
+                hn::Store(components[k], dw, b.narrow[k]);
             }
-            b.valid[i] = detail::valid_ray(r) ? 1.0 : 0.0;
+            // valid_ray in lanes: finite components, a direction other than zero.
+            const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
+                                        hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
+            const VW zero = hn::Zero(dw);
+            const auto moving = hn::Or(hn::Or(hn::Ne(dx, zero), hn::Ne(dy, zero)), hn::Ne(dz, zero));
+            hn::Store(hn::IfThenElseZero(hn::And(finite, moving), hn::Set(dw, 1.0F)), dw, b.valid_narrow);
+        } else {
+            for (std::size_t i = 0; i < block; ++i) {
+                const Ray r = i < count ? rays[first + i] : Ray{};
+                const float components[6] = {r.origin.x,    r.origin.y,    r.origin.z,
+                                             r.direction.x, r.direction.y, r.direction.z};
+                for (std::size_t k = 0; k < 6; ++k) {
+                    b.narrow[k][i] = components[k];
+                }
+                b.valid_narrow[i] = detail::valid_ray(r) ? 1.0F : 0.0F;
+            }
         }
         for (std::size_t start = 0; start < block; start += vector) {
             for (std::size_t k = 0; k < 6; ++k) {
                 hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.narrow[k] + start)), DD(), b.wide[k] + start);
             }
+            hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.valid_narrow + start)), DD(), b.valid + start);
         }
         closest_block(b, spheres, m, t_min, t_max, out);
         // Step: the hits out of lanes, each value rounded to float once.
@@ -258,8 +401,8 @@ namespace sphere_lanes {
 
 HWY_EXPORT(closest_hit_batch);
 
-void dispatch(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min, float t_max,
-              Hit* hits, std::size_t* index, int* found) {
+void dispatch(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min, float t_max, Hit* hits,
+              std::size_t* index, int* found) {
     HWY_DYNAMIC_DISPATCH(closest_hit_batch)(rays, n, spheres, m, t_min, t_max, hits, index, found);
 }
 

@@ -47,9 +47,9 @@ std::vector<Sphere> scene(std::mt19937& rng) {
     for (int i = 0; i < 6; ++i) {
         spheres.push_back({{uniform(rng, -4, 4), uniform(rng, -4, 4), uniform(rng, -4, 4)}, uniform(rng, 0.2F, 2)});
     }
-    spheres.push_back(spheres[2]);                                    // a tie
-    spheres.push_back({{0.0F, 0.0F, 0.0F}, -1.0F});                   // invalid
-    spheres.push_back({{0.0F, -1000.0F, 0.0F}, 1000.0F});             // the ground
+    spheres.push_back(spheres[2]);                         // a tie
+    spheres.push_back({{0.0F, 0.0F, 0.0F}, -1.0F});        // invalid
+    spheres.push_back({{0.0F, -1000.0F, 0.0F}, 1000.0F});  // the ground
     return spheres;
 }
 
@@ -95,9 +95,9 @@ TEST(Batch, ClosestHitMatchesOneRayInPiecesOfEveryLength) {
                         const int one = geometry::closest_hit(all[first + i], spheres.data(), spheres.size(),
                                                               interval[0], interval[1], hit, k);
                         ASSERT_EQ(one, found[i + 1]) << "ray " << first + i;
-                        ASSERT_TRUE(same_bits(hit, hits[i + 1])) << "ray " << first + i << ": "
-                                                                  << test_support::describe(hits[i + 1]) << ", expected "
-                                                                  << test_support::describe(hit);
+                        ASSERT_TRUE(same_bits(hit, hits[i + 1]))
+                            << "ray " << first + i << ": " << test_support::describe(hits[i + 1]) << ", expected "
+                            << test_support::describe(hit);
                         ASSERT_EQ(k, index[i + 1]) << "ray " << first + i;
                     }
                 }
@@ -150,13 +150,99 @@ TEST(Batch, ClosestHitAtTheFilterEdgeAndAtTheTangent) {
             for (std::size_t i = 0; i < n; ++i) {
                 Hit hit = sentinel_hit;
                 std::size_t k = guard_index;
-                const int one = geometry::closest_hit(first[i], scene, m, 0.0F, std::numeric_limits<float>::infinity(),
-                                                      hit, k);
+                const int one =
+                    geometry::closest_hit(first[i], scene, m, 0.0F, std::numeric_limits<float>::infinity(), hit, k);
                 ASSERT_TRUE(one == found[i] && same_bits(hit, hits[i]) && k == index[i])
                     << "line " << line << ", ray " << test_support::describe(first[i]) << ": "
                     << test_support::describe(hits[i]) << ", expected " << test_support::describe(hit);
             }
         }
+    });
+}
+
+// Blocks of rays from one origin whose directions fan out near a plane (a
+// row of a camera, then tilted out of the plane by growing angles), against
+// spheres that one ray of the fan touches within steps of 2^-24 of its
+// radius, and against many spheres on both sides of the plane: spheres the
+// fan passes over are ones no ray of it finds, and the batch gives the
+// one-ray bits.  More than 256 spheres cross the pieces the fan is tested in.
+TEST(Batch, FanOfRaysFromOneOrigin) {
+    std::mt19937 rng(20261221);
+    std::vector<Ray> rays;
+    std::vector<Sphere> spheres;
+    const double tilts[] = {0.0, 1e-6, 1e-4, 3e-3, 0.05, 0.2, 0.5};
+    for (int fan = 0; fan < 28; ++fan) {
+        const geometry::Vec3 o{uniform(rng, -20, 20), uniform(rng, -20, 20), uniform(rng, -20, 20)};
+        const geometry::Vec3 e1 = random_unit(rng);
+        const geometry::Vec3 e2 = perpendicular_unit(rng, e1);
+        // The plane's normal, e1 x e2.
+        const double nx = double{e1.y} * e2.z - double{e1.z} * e2.y;
+        const double ny = double{e1.z} * e2.x - double{e1.x} * e2.z;
+        const double nz = double{e1.x} * e2.y - double{e1.y} * e2.x;
+        const double tilt = tilts[fan % 7];
+        const float width = uniform(rng, 0.01F, 1);
+        std::vector<Ray> row;
+        for (int i = 0; i < 32; ++i) {
+            const double along = (i / 31.0 - 0.5) * width;
+            const double lift = i % 5 == 2 ? tilt : 0.0;
+            row.push_back({o,
+                           {static_cast<float>(e1.x + along * e2.x + lift * nx),
+                            static_cast<float>(e1.y + along * e2.y + lift * ny),
+                            static_cast<float>(e1.z + along * e2.z + lift * nz)}});
+        }
+        // Spheres that ray `touching` passes within r (1 + k 2^-24), away from
+        // the plane's side it leans to.
+        const Ray& touching = row[static_cast<std::size_t>(fan) % 32];
+        const geometry::Vec3 u = touching.direction;
+        const double length = std::sqrt(double{u.x} * u.x + double{u.y} * u.y + double{u.z} * u.z);
+        const geometry::Vec3 away = perpendicular_unit(
+            rng,
+            {static_cast<float>(u.x / length), static_cast<float>(u.y / length), static_cast<float>(u.z / length)});
+        const double r = uniform(rng, 0.01F, 2);
+        const double distance = r * std::pow(10.0, uniform(rng, 0.5F, 4));
+        for (int k = -6; k <= 6; ++k) {
+            const double reach = r * (1 + k * 0x1p-24);
+            spheres.push_back({{static_cast<float>(o.x + u.x / length * distance + away.x * reach),
+                                static_cast<float>(o.y + u.y / length * distance + away.y * reach),
+                                static_cast<float>(o.z + u.z / length * distance + away.z * reach)},
+                               static_cast<float>(r)});
+        }
+        rays.insert(rays.end(), row.begin(), row.end());
+    }
+    // Spheres all around, most of them off every fan's plane.
+    std::vector<Sphere> around;
+    for (int i = 0; i < 120; ++i) {
+        around.push_back(
+            {{uniform(rng, -40, 40), uniform(rng, -40, 40), uniform(rng, -40, 40)}, uniform(rng, 0.1F, 3)});
+    }
+    test_support::for_each_target([&] {
+        const auto check = [&](const Ray* first, std::size_t n, const std::vector<Sphere>& scene) {
+            const float t_max = std::numeric_limits<float>::infinity();
+            std::vector<Hit> hits(n, sentinel_hit);
+            std::vector<std::size_t> index(n, guard_index);
+            std::vector<int> found(n, guard_found);
+            geometry::closest_hit(first, n, scene.data(), scene.size(), 0.0F, t_max, hits.data(), index.data(),
+                                  found.data());
+            for (std::size_t i = 0; i < n; ++i) {
+                Hit hit = sentinel_hit;
+                std::size_t k = guard_index;
+                const int one = geometry::closest_hit(first[i], scene.data(), scene.size(), 0.0F, t_max, hit, k);
+                ASSERT_TRUE(one == found[i] && same_bits(hit, hits[i]) && k == index[i])
+                    << "ray " << test_support::describe(first[i]) << ": " << test_support::describe(hits[i])
+                    << ", expected " << test_support::describe(hit);
+            }
+        };
+        // Each touching sphere alone among the spheres around, against its fan.
+        for (std::size_t j = 0; j < spheres.size(); ++j) {
+            std::vector<Sphere> scene = around;
+            scene.insert(scene.begin() + static_cast<std::ptrdiff_t>(j % around.size()), spheres[j]);
+            check(rays.data() + j / 13 * 32, 32, scene);
+        }
+        // Every fan against every sphere, past a piece of 256.
+        std::vector<Sphere> all = spheres;
+        all.insert(all.end(), around.begin(), around.end());
+        ASSERT_GT(all.size(), 256U);
+        check(rays.data(), rays.size(), all);
     });
 }
 

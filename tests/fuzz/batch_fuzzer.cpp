@@ -3,20 +3,25 @@
 // target compiled in and run by this processor forced in turn, compared bit
 // for bit, NaNs included, with the one-ray routines: counts, hit flags, the
 // points and rays written where there is a hit, the records left untouched
-// where there is none, and the reflections done in place.
+// where there is none, and the reflections done in place.  Then the same rays
+// sent from the first one's origin (a fan, as from a camera) through the
+// batch closest_hit, against spheres centred at the rays' tips (origin plus
+// direction) with a quarter of the direction's y as radii, compared with the
+// one-ray closest_hit.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include <hwy/targets.h>
 
-#include "geometry/batch_targets.hpp"
 #include "fuzz_input.hpp"
+#include "geometry/batch_targets.hpp"
 #include "geometry/geometry.hpp"
 
 namespace {
@@ -24,7 +29,9 @@ namespace {
 using fuzz_input::float_from_bytes;
 using fuzz_input::ray_sentinel;
 using fuzz_input::same_bytes;
+using geometry::Hit;
 using geometry::Ray;
+using geometry::Sphere;
 using geometry::Vec3;
 
 constexpr std::size_t max_rays = 64;
@@ -77,6 +84,35 @@ void compare_in_place(const char* name, std::int64_t target, const std::vector<R
     }
 }
 
+// The one-ray closest_hit of each ray, and the batch on the current target.
+struct Closest {
+    std::vector<int> found;
+    std::vector<Hit> hits;
+    std::vector<std::size_t> index;
+    bool operator==(const Closest& other) const {
+        return found == other.found && index == other.index &&
+               std::equal(hits.begin(), hits.end(), other.hits.begin(), same_bytes<Hit>);
+    }
+};
+
+Closest closest_one_ray(const std::vector<Ray>& rays, const std::vector<Sphere>& spheres, const Hit& untouched) {
+    Closest c{std::vector<int>(rays.size()), std::vector<Hit>(rays.size(), untouched),
+              std::vector<std::size_t>(rays.size(), 7)};
+    for (std::size_t i = 0; i < rays.size(); ++i) {
+        c.found[i] =
+            geometry::closest_hit(rays[i], spheres.data(), spheres.size(), 0.0F, HUGE_VALF, c.hits[i], c.index[i]);
+    }
+    return c;
+}
+
+Closest closest_batch(const std::vector<Ray>& rays, const std::vector<Sphere>& spheres, const Hit& untouched) {
+    Closest c{std::vector<int>(rays.size(), -1), std::vector<Hit>(rays.size(), untouched),
+              std::vector<std::size_t>(rays.size(), 7)};
+    geometry::closest_hit(rays.data(), rays.size(), spheres.data(), spheres.size(), 0.0F, HUGE_VALF, c.hits.data(),
+                          c.index.data(), c.found.data());
+    return c;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -98,6 +134,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto surface_points = one_ray(rays, sentinel.origin, geometry::intersect_from_surface);
     const auto surface_reflected = one_ray(rays, sentinel, geometry::reflect_from_surface);
 
+    std::vector<Ray> fan = rays;
+    std::vector<Sphere> spheres;
+    for (Ray& ray : fan) {
+        const Vec3 tip{ray.origin.x + ray.direction.x, ray.origin.y + ray.direction.y, ray.origin.z + ray.direction.z};
+        spheres.push_back({tip, std::fabs(ray.direction.y) * 0.25F});
+        ray.origin = rays[0].origin;
+    }
+    Hit untouched{};
+    std::memcpy(&untouched, &sentinel, sizeof(float) * 6);
+    const Closest closest = closest_one_ray(fan, spheres, untouched);
+
     const std::int64_t runnable = geometry::detail::batch_targets() & hwy::SupportedTargets();
     for (std::int64_t rest = runnable; rest != 0; rest &= rest - 1) {
         const std::int64_t target = rest & -rest;
@@ -115,6 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         compare_in_place("reflect_on_sphere in place", target, rays, reflected, geometry::reflect_on_sphere);
         compare_in_place("reflect_from_surface in place", target, rays, surface_reflected,
                          geometry::reflect_from_surface);
+        if (!(closest_batch(fan, spheres, untouched) == closest)) {
+            differ("closest_hit on a fan", 0, target);
+        }
     }
     hwy::SetSupportedTargetsForTest(0);
     return 0;
