@@ -2,13 +2,14 @@
 // compiled once for each Highway target and chosen at run time.  Each lane
 // follows the one-ray steps of sphere.hpp with the same names and in the same
 // order: every operation there is one IEEE double operation here, so each
-// lane gives the one-ray result's bits.  Before the exact steps, the
-// certain-miss filter (certain_miss-inl.h) tests a block of rays against the
-// sphere in float lanes, twice as many as the double lanes: a vector of rays
-// whose lanes all miss for certain skips the sphere, which the exact steps
-// would skip too (docs/miss-filter.md).  The rays are moved into lanes and the
-// hits out of them one record at a time: a ray is tested against every
-// sphere, so the arithmetic, not the shuffling, is what takes the time.
+// lane gives the one-ray result's bits.  Two filters in float lanes skip work
+// the exact steps would find empty (docs/miss-filter.md).  When the rays of
+// a block leave one origin near one plane (a fan, such as a row of a
+// camera's rays), fan_miss-inl.h tests a vector of spheres at a time against
+// that plane and the block meets only the spheres left, in order of index.
+// Before the exact steps for a sphere, certain_miss-inl.h tests the block's
+// rays against it, twice as many lanes as the double lanes: a vector of rays
+// that all miss for certain skips it.
 
 #include <cmath>
 #include <cstddef>
@@ -348,10 +349,12 @@ void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, st
         if (count == block) {
             const lanes::Block in = lanes::load_block(rays + first);
             const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
-            const VW components[6] = {ox, oy, oz, dx, dy, dz};
-            for (std::size_t k = 0; k < 6; ++k) {
-                hn::Store(components[k], dw, b.narrow[k]);
-            }
+            hn::Store(ox, dw, b.narrow[0]);
+            hn::Store(oy, dw, b.narrow[1]);
+            hn::Store(oz, dw, b.narrow[2]);
+            hn::Store(dx, dw, b.narrow[3]);
+            hn::Store(dy, dw, b.narrow[4]);
+            hn::Store(dz, dw, b.narrow[5]);
             // valid_ray in lanes: finite components, a direction other than zero.
             const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
                                         hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
