@@ -232,14 +232,17 @@ HWY_INLINE std::size_t fan_survivors(const Fan& fan, const Sphere* spheres, std:
     const DW dw;
     const hn::RebindToSigned<DW> di;
     const std::size_t lanes = hn::Lanes(dw);
+    // Formed once: GCC builds Iota in memory, lane by lane.
+    const auto lane = hn::Iota(di, 0);
     std::size_t count = 0;
     for (std::size_t j = 0; j < m; j += lanes) {
         const std::size_t here = m - j < lanes ? m - j : lanes;
-        HWY_ALIGN Sphere rest[block_lanes] = {};
         const Sphere* from = spheres + j;
+        HWY_ALIGN Sphere rest[block_lanes];
         if (here < lanes) {
-            for (std::size_t i = 0; i < here; ++i) {
-                rest[i] = from[i];
+            // The last piece, padded with its first sphere; FirstN drops the padding.
+            for (std::size_t i = 0; i < lanes; ++i) {
+                rest[i] = from[i < here ? i : 0];
             }
             from = rest;
         }
@@ -249,7 +252,8 @@ HWY_INLINE std::size_t fan_survivors(const Fan& fan, const Sphere* spheres, std:
         // Compressed in a register, then stored: AMD's Zen 4 takes about a
         // hundred cycles to store compressed lanes straight to memory.
         const auto keep_index = hn::RebindMask(di, keep);
-        hn::StoreU(hn::Compress(hn::Iota(di, static_cast<std::int32_t>(j)), keep_index), di, kept + count);
+        const auto index = hn::Add(lane, hn::Set(di, static_cast<std::int32_t>(j)));
+        hn::StoreU(hn::Compress(index, keep_index), di, kept + count);
         count += hn::CountTrue(di, keep_index);
     }
     return count;
