@@ -32,10 +32,15 @@ import argparse
 import json
 import math
 import random
-import struct
 import subprocess
 import sys
 import time
+from pathlib import Path
+
+# The reference generators' floats and rays: the same rounding and the same draws.
+sys.path.insert(0, str(Path(__file__).resolve().parent.parent / "reference"))
+from generate_vectors import bits, f32, from_bits, perpendicular, unit  # noqa: E402
+from generate_sphere_vectors import camera_ray, f32s, hexes, random_sphere  # noqa: E402
 
 SQRT_BITS = 200  # significant bits of the square root of the discriminant
 GROUPS = ["camera", "far", "grazing", "scenes"]
@@ -47,19 +52,7 @@ GROUP_TITLES = {
 }
 
 
-# Step: floats as bits and as m * 2^e.
-def f32(x):
-    return struct.unpack("<f", struct.pack("<f", x))[0]
-
-
-def bits(x):
-    return struct.unpack("<I", struct.pack("<f", x))[0]
-
-
-def from_bits(b):
-    return struct.unpack("<f", struct.pack("<I", b))[0]
-
-
+# Step: floats as m * 2^e.
 def split(b):
     """(m, e) with the float of bits b equal to m * 2^e; (0, None) for a zero."""
     field = (b >> 23) & 0xFF
@@ -210,33 +203,6 @@ def exact_point(ex, root):
 
 
 # Step: the rays and spheres, four groups.
-def unit(rng):
-    while True:
-        v = [rng.gauss(0.0, 1.0) for _ in range(3)]
-        n = math.sqrt(sum(x * x for x in v))
-        if n > 1e-3:
-            return [x / n for x in v]
-
-
-def perpendicular(rng, u):
-    w = unit(rng)
-    k = sum(w[i] * u[i] for i in range(3))
-    p = [w[i] - k * u[i] for i in range(3)]
-    n = math.sqrt(sum(x * x for x in p))
-    return [x / n for x in p]
-
-
-def f32s(v):
-    return [f32(x) for x in v]
-
-
-def camera_ray(rng, c, r, spread):
-    """From 2 to 20 radii away, aimed at a point within spread radii of the centre."""
-    eye = [c[i] + x * r * rng.uniform(2, 20) for i, x in enumerate(unit(rng))]
-    aim = [c[i] + x * r * rng.uniform(0, spread) for i, x in enumerate(unit(rng))]
-    return f32s(eye), f32s([aim[i] - eye[i] for i in range(3)])
-
-
 def grazing_ray(rng, c, r):
     """Passing the centre at (1 -+ 1e-7..1e-2) r, from 1.5 to 30 radii before it."""
     u = unit(rng)
@@ -246,10 +212,6 @@ def grazing_ray(rng, c, r):
     o = [c[i] + r * (p[i] * miss - u[i] * back) for i in range(3)]
     length = rng.uniform(0.1, 3)
     return f32s(o), f32s([x * length for x in u])
-
-
-def random_sphere(rng, spread):
-    return f32s([rng.uniform(-spread, spread) for _ in range(3)]), f32(rng.uniform(0.1, 3.0))
 
 
 def normalised(v):
@@ -305,10 +267,6 @@ def scenes(rng):
                 t_min, t_max = f32(rng.uniform(-1, 0.5)), f32(rng.uniform(0.5, 3))
             rays.append((o, d, t_min, t_max))
         yield spheres, rays
-
-
-def hexes(values):
-    return " ".join("%08x" % bits(v) for v in values)
 
 
 class Case:
