@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "each_target.hpp"
@@ -69,6 +70,24 @@ std::vector<Ray> rays(std::mt19937& rng, std::size_t n) {
         out.push_back(r);
     }
     return out;
+}
+
+// The batch closest_hit of rays[0..n) against spheres[0..m) over (0, inf),
+// ray by ray against the one-ray routine's bits.
+void expect_one_ray_bits(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m) {
+    const float t_max = std::numeric_limits<float>::infinity();
+    std::vector<Hit> hits(n, sentinel_hit);
+    std::vector<std::size_t> index(n, guard_index);
+    std::vector<int> found(n, guard_found);
+    geometry::closest_hit(rays, n, spheres, m, 0.0F, t_max, hits.data(), index.data(), found.data());
+    for (std::size_t i = 0; i < n; ++i) {
+        Hit hit = sentinel_hit;
+        std::size_t k = guard_index;
+        const int one = geometry::closest_hit(rays[i], spheres, m, 0.0F, t_max, hit, k);
+        ASSERT_TRUE(one == found[i] && same_bits(hit, hits[i]) && k == index[i])
+            << "ray " << test_support::describe(rays[i]) << ": " << test_support::describe(hits[i])
+            << ", expected " << test_support::describe(hit);
+    }
 }
 
 TEST(Batch, ClosestHitMatchesOneRayInPiecesOfEveryLength) {
@@ -142,20 +161,8 @@ TEST(Batch, ClosestHitAtTheFilterEdgeAndAtTheTangent) {
             const std::size_t m = all ? spheres.size() : 1;
             const Ray* first = all ? rays.data() : rays.data() + line * per_line;
             const std::size_t n = all ? rays.size() : per_line;
-            std::vector<Hit> hits(n, sentinel_hit);
-            std::vector<std::size_t> index(n, guard_index);
-            std::vector<int> found(n, guard_found);
-            geometry::closest_hit(first, n, scene, m, 0.0F, std::numeric_limits<float>::infinity(), hits.data(),
-                                  index.data(), found.data());
-            for (std::size_t i = 0; i < n; ++i) {
-                Hit hit = sentinel_hit;
-                std::size_t k = guard_index;
-                const int one =
-                    geometry::closest_hit(first[i], scene, m, 0.0F, std::numeric_limits<float>::infinity(), hit, k);
-                ASSERT_TRUE(one == found[i] && same_bits(hit, hits[i]) && k == index[i])
-                    << "line " << line << ", ray " << test_support::describe(first[i]) << ": "
-                    << test_support::describe(hits[i]) << ", expected " << test_support::describe(hit);
-            }
+            SCOPED_TRACE("line " + std::to_string(line));
+            ASSERT_NO_FATAL_FAILURE(expect_one_ray_bits(first, n, scene, m));
         }
     });
 }
@@ -216,33 +223,17 @@ TEST(Batch, FanOfRaysFromOneOrigin) {
             {{uniform(rng, -40, 40), uniform(rng, -40, 40), uniform(rng, -40, 40)}, uniform(rng, 0.1F, 3)});
     }
     test_support::for_each_target([&] {
-        const auto check = [&](const Ray* first, std::size_t n, const std::vector<Sphere>& scene) {
-            const float t_max = std::numeric_limits<float>::infinity();
-            std::vector<Hit> hits(n, sentinel_hit);
-            std::vector<std::size_t> index(n, guard_index);
-            std::vector<int> found(n, guard_found);
-            geometry::closest_hit(first, n, scene.data(), scene.size(), 0.0F, t_max, hits.data(), index.data(),
-                                  found.data());
-            for (std::size_t i = 0; i < n; ++i) {
-                Hit hit = sentinel_hit;
-                std::size_t k = guard_index;
-                const int one = geometry::closest_hit(first[i], scene.data(), scene.size(), 0.0F, t_max, hit, k);
-                ASSERT_TRUE(one == found[i] && same_bits(hit, hits[i]) && k == index[i])
-                    << "ray " << test_support::describe(first[i]) << ": " << test_support::describe(hits[i])
-                    << ", expected " << test_support::describe(hit);
-            }
-        };
         // Each touching sphere alone among the spheres around, against its fan.
         for (std::size_t j = 0; j < spheres.size(); ++j) {
             std::vector<Sphere> scene = around;
             scene.insert(scene.begin() + static_cast<std::ptrdiff_t>(j % around.size()), spheres[j]);
-            check(rays.data() + j / 13 * 32, 32, scene);
+            expect_one_ray_bits(rays.data() + j / 13 * 32, 32, scene.data(), scene.size());
         }
         // Every fan against every sphere, past a piece of 256.
         std::vector<Sphere> all = spheres;
         all.insert(all.end(), around.begin(), around.end());
         ASSERT_GT(all.size(), 256U);
-        check(rays.data(), rays.size(), all);
+        expect_one_ray_bits(rays.data(), rays.size(), all.data(), all.size());
     });
 }
 
