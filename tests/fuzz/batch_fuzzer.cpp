@@ -15,7 +15,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include <hwy/targets.h>
@@ -89,11 +88,17 @@ struct Closest {
     std::vector<int> found;
     std::vector<Hit> hits;
     std::vector<std::size_t> index;
-    bool operator==(const Closest& other) const {
-        return found == other.found && index == other.index &&
-               std::equal(hits.begin(), hits.end(), other.hits.begin(), same_bytes<Hit>);
-    }
 };
+
+// The first ray on which two results differ, or the number of rays.
+std::size_t first_difference(const Closest& a, const Closest& b) {
+    std::size_t i = 0;
+    while (i < a.found.size() && a.found[i] == b.found[i] && a.index[i] == b.index[i] &&
+           same_bytes(a.hits[i], b.hits[i])) {
+        ++i;
+    }
+    return i;
+}
 
 Closest closest_one_ray(const std::vector<Ray>& rays, const std::vector<Sphere>& spheres, const Hit& untouched) {
     Closest c{std::vector<int>(rays.size()), std::vector<Hit>(rays.size(), untouched),
@@ -141,8 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         spheres.push_back({tip, std::fabs(ray.direction.y) * 0.25F});
         ray.origin = rays[0].origin;
     }
-    Hit untouched{};
-    std::memcpy(&untouched, &sentinel, sizeof(float) * 6);
+    const Hit untouched = fuzz_input::hit_sentinel();
     const Closest closest = closest_one_ray(fan, spheres, untouched);
 
     const std::int64_t runnable = geometry::detail::batch_targets() & hwy::SupportedTargets();
@@ -162,8 +166,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         compare_in_place("reflect_on_sphere in place", target, rays, reflected, geometry::reflect_on_sphere);
         compare_in_place("reflect_from_surface in place", target, rays, surface_reflected,
                          geometry::reflect_from_surface);
-        if (!(closest_batch(fan, spheres, untouched) == closest)) {
-            differ("closest_hit on a fan", 0, target);
+        const std::size_t differs = first_difference(closest_batch(fan, spheres, untouched), closest);
+        if (differs < fan.size()) {
+            differ("closest_hit on a fan", differs, target);
         }
     }
     hwy::SetSupportedTargetsForTest(0);

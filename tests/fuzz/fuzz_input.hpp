@@ -42,4 +42,12 @@ inline geometry::Ray ray_sentinel() {
     return ray;
 }
 
+// The same NaNs, and a seventh word, for a hit.
+inline geometry::Hit hit_sentinel() {
+    const std::uint32_t words[7] = {0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x1234};
+    geometry::Hit hit{};
+    std::memcpy(&hit, words, sizeof hit);
+    return hit;
+}
+
 }  // namespace fuzz_input

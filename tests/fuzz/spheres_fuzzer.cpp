@@ -14,7 +14,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <iterator>
 
 #include "fuzz_input.hpp"
@@ -29,13 +28,6 @@ using geometry::Hit;
 using geometry::Ray;
 using geometry::Sphere;
 using geometry::Vec3;
-
-Hit make_sentinel() {
-    const std::uint32_t words[7] = {0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x7FC0BEEF, 0xFFC0DEAD, 0x7FA00001, 0x1234};
-    Hit hit{};
-    std::memcpy(&hit, words, sizeof hit);
-    return hit;
-}
 
 double max_abs(const Vec3& v) { return std::fmax(std::fabs(v.x), std::fmax(std::fabs(v.y), std::fabs(v.z))); }
 
@@ -78,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const Sphere spheres[2] = {{{v[6], v[7], v[8]}, v[9]}, {{v[10], v[11], v[12]}, v[13]}};
     const float t_min = v[14];
     const float t_max = v[15];
-    const Hit sentinel = make_sentinel();
+    const Hit sentinel = fuzz_input::hit_sentinel();
 
     Hit hits[2] = {sentinel, sentinel};
     int found[2] = {};
