@@ -349,33 +349,30 @@ void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, st
     HWY_ALIGN double out[8][block_lanes] = {};  // rows 1-7 are read only where row 0 found a sphere
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = n - first < block ? n - first : block;
-        // Step: the rays into lanes; spare lanes hold invalid zero rays.
-        if (count == block) {
-            const lanes::Block in = lanes::load_block(rays + first);
-            const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
-            hn::Store(ox, dw, b.narrow[0]);
-            hn::Store(oy, dw, b.narrow[1]);
-            hn::Store(oz, dw, b.narrow[2]);
-            hn::Store(dx, dw, b.narrow[3]);
-            hn::Store(dy, dw, b.narrow[4]);
-            hn::Store(dz, dw, b.narrow[5]);
-            // valid_ray in lanes: finite components, a direction other than zero.
-            const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
-                                        hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
-            const VW zero = hn::Zero(dw);
-            const auto moving = hn::Or(hn::Or(hn::Ne(dx, zero), hn::Ne(dy, zero)), hn::Ne(dz, zero));
-            hn::Store(hn::IfThenElseZero(hn::And(finite, moving), hn::Set(dw, 1.0F)), dw, b.valid_narrow);
-        } else {
+        // Step: the rays into lanes; the last block is padded with zero
+        // rays, which have no line.
+        const Ray* from = rays + first;
+        HWY_ALIGN Ray rest[block_lanes];
+        if (count < block) {
             for (std::size_t i = 0; i < block; ++i) {
-                const Ray r = i < count ? rays[first + i] : Ray{};
-                const float components[6] = {r.origin.x,    r.origin.y,    r.origin.z,
-                                             r.direction.x, r.direction.y, r.direction.z};
-                for (std::size_t k = 0; k < 6; ++k) {
-                    b.narrow[k][i] = components[k];
-                }
-                b.valid_narrow[i] = detail::valid_ray(r) ? 1.0F : 0.0F;
+                rest[i] = i < count ? from[i] : Ray{};
             }
+            from = rest;
         }
+        const lanes::Block in = lanes::load_block(from);
+        const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
+        hn::Store(ox, dw, b.narrow[0]);
+        hn::Store(oy, dw, b.narrow[1]);
+        hn::Store(oz, dw, b.narrow[2]);
+        hn::Store(dx, dw, b.narrow[3]);
+        hn::Store(dy, dw, b.narrow[4]);
+        hn::Store(dz, dw, b.narrow[5]);
+        // valid_ray in lanes: finite components, a direction other than zero.
+        const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
+                                    hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
+        const VW zero = hn::Zero(dw);
+        const auto moving = hn::Or(hn::Or(hn::Ne(dx, zero), hn::Ne(dy, zero)), hn::Ne(dz, zero));
+        hn::Store(hn::IfThenElseZero(hn::And(finite, moving), hn::Set(dw, 1.0F)), dw, b.valid_narrow);
         for (std::size_t start = 0; start < block; start += vector) {
             for (std::size_t k = 0; k < 6; ++k) {
                 hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.narrow[k] + start)), DD(), b.wide[k] + start);
