@@ -156,6 +156,21 @@ HWY_INLINE void nearest_hit(const BlockRays& b, std::size_t first, const Nearest
     hn::Store(hn::Div(hn::IfThenElse(on_centre, dz, nz), scale), dd, out[7] + first);
 }
 
+// records[0..count) where count is a whole vector of `lanes`; else a copy in
+// `rest` filled up to `lanes` with `pad`, so that a vector load reads no
+// further than the records.
+template <typename Record>
+HWY_INLINE const Record* padded(const Record* records, std::size_t count, std::size_t lanes, const Record& pad,
+                                Record* rest) {
+    if (count == lanes) {
+        return records;
+    }
+    for (std::size_t i = 0; i < lanes; ++i) {
+        rest[i] = i < count ? records[i] : pad;
+    }
+    return rest;
+}
+
 // The fan of a block: its rays with a line share one origin and their
 // directions lie within the ladder's widest spread of the plane through the
 // first and the last of them.  No step is slow (no division, no square
@@ -237,15 +252,9 @@ HWY_INLINE std::size_t fan_survivors(const Fan& fan, const Sphere* spheres, std:
     std::size_t count = 0;
     for (std::size_t j = 0; j < m; j += lanes) {
         const std::size_t here = m - j < lanes ? m - j : lanes;
-        const Sphere* from = spheres + j;
+        // The last vector is padded with its first sphere; FirstN drops the padding.
         HWY_ALIGN Sphere rest[block_lanes];
-        if (here < lanes) {
-            // The last piece, padded with its first sphere; FirstN drops the padding.
-            for (std::size_t i = 0; i < lanes; ++i) {
-                rest[i] = from[i < here ? i : 0];
-            }
-            from = rest;
-        }
+        const Sphere* from = padded(spheres + j, here, lanes, spheres[j], rest);
         VW cx, cy, cz, r;
         hn::LoadInterleaved4(dw, reinterpret_cast<const float*>(from), cx, cy, cz, r);
         const auto keep = hn::AndNot(fan_miss(dw, fan, cx, cy, cz, r), hn::FirstN(dw, here));
@@ -351,15 +360,8 @@ void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, st
         const std::size_t count = n - first < block ? n - first : block;
         // Step: the rays into lanes; the last block is padded with zero
         // rays, which have no line.
-        const Ray* from = rays + first;
         HWY_ALIGN Ray rest[block_lanes];
-        if (count < block) {
-            for (std::size_t i = 0; i < block; ++i) {
-                rest[i] = i < count ? from[i] : Ray{};
-            }
-            from = rest;
-        }
-        const lanes::Block in = lanes::load_block(from);
+        const lanes::Block in = lanes::load_block(padded(rays + first, count, block, Ray{}, rest));
         const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
         hn::Store(ox, dw, b.narrow[0]);
         hn::Store(oy, dw, b.narrow[1]);
