@@ -68,6 +68,25 @@ void bench_count(benchmark::State& state) {
     set_counters(state);
 }
 
+// For its lifetime, the Highway target `target` forced (0: the dispatch chooses).
+class ForcedTarget {
+public:
+    explicit ForcedTarget(std::int64_t target) {
+#if RAYSPHERE_BATCH_HIGHWAY
+        hwy::SetSupportedTargetsForTest(target);
+#else
+        (void)target;
+#endif
+    }
+    ~ForcedTarget() {
+#if RAYSPHERE_BATCH_HIGHWAY
+        hwy::SetSupportedTargetsForTest(0);
+#endif
+    }
+    ForcedTarget(const ForcedTarget&) = delete;
+    ForcedTarget& operator=(const ForcedTarget&) = delete;
+};
+
 // Times a batch routine over a whole set in one call.  A nonzero range(1)
 // forces that Highway target; 0 leaves the choice to the dispatch.
 template <typename Output, void (*routine)(const Ray*, std::size_t, Output*, int*)>
@@ -75,18 +94,13 @@ void bench_batch(benchmark::State& state) {
     const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
     std::vector<Output> out(set.size());
     std::vector<int> hits(set.size());
-#if RAYSPHERE_BATCH_HIGHWAY
-    hwy::SetSupportedTargetsForTest(state.range(1));
-#endif
+    const ForcedTarget forced(state.range(1));
     for (auto _ : state) {
         routine(set.data(), set.size(), out.data(), hits.data());
         benchmark::DoNotOptimize(out.data());
         benchmark::DoNotOptimize(hits.data());
         benchmark::ClobberMemory();
     }
-#if RAYSPHERE_BATCH_HIGHWAY
-    hwy::SetSupportedTargetsForTest(0);
-#endif
     set_counters(state);
 }
 
@@ -107,17 +121,12 @@ void bench_count_batch(benchmark::State& state) {
 void bench_floor(benchmark::State& state) {
     const std::vector<Ray>& set = rays(static_cast<int>(state.range(0)));
     std::vector<int> flags(set.size());
-#if RAYSPHERE_BATCH_HIGHWAY
-    hwy::SetSupportedTargetsForTest(state.range(1));
-#endif
+    const ForcedTarget forced(state.range(1));
     for (auto _ : state) {
         geometry::detail::read_and_write_only(set.data(), set.size(), flags.data());
         benchmark::DoNotOptimize(flags.data());
         benchmark::ClobberMemory();
     }
-#if RAYSPHERE_BATCH_HIGHWAY
-    hwy::SetSupportedTargetsForTest(0);
-#endif
     set_counters(state);
 }
 
