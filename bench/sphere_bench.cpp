@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "geometry/batch_targets.hpp"
+#include "geometry/lanes/probes.hpp"
 #include "geometry/geometry.hpp"
 #include "ray_sets.hpp"
 #include "textbook.hpp"
@@ -123,7 +123,7 @@ void bench_floor(benchmark::State& state) {
     std::vector<int> flags(set.size());
     const ForcedTarget forced(state.range(1));
     for (auto _ : state) {
-        geometry::detail::read_and_write_only(set.data(), set.size(), flags.data());
+        geometry::detail::read_write_only(set.data(), set.size(), flags.data());
         benchmark::DoNotOptimize(flags.data());
         benchmark::ClobberMemory();
     }

@@ -1,4 +1,4 @@
-# Installs the public header, the static library and a CMake package, so that
+# Installs the public headers, the static library and a CMake package, so that
 # another project can find_package(raysphere CONFIG REQUIRED) and link
 # raysphere::geometry.
 
@@ -8,7 +8,7 @@ set(RAYSPHERE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/raysphere
     CACHE STRING "Where the raysphere CMake package is installed")
 
 install(TARGETS geometry EXPORT raysphere-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/geometry/geometry.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/geometry)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/geometry/include/geometry DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 install(EXPORT raysphere-targets NAMESPACE raysphere:: DESTINATION ${RAYSPHERE_INSTALL_CMAKEDIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/raysphere-config.cmake.in

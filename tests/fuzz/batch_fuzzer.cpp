@@ -20,7 +20,7 @@
 #include <hwy/targets.h>
 
 #include "fuzz_input.hpp"
-#include "geometry/batch_targets.hpp"
+#include "geometry/lanes/probes.hpp"
 #include "geometry/geometry.hpp"
 
 namespace {

@@ -87,7 +87,7 @@ const checks = {
 
   vectors: ['the reference vectors give their bits in the browser', () => withPage(site, async ({ page, url }) => {
     await openPage(page, url);
-    const vectors = parseVectors(await readFile(join(data, 'vectors.txt'), 'utf8'));
+    const vectors = parseVectors(await readFile(join(data, 'unit_sphere_vectors.txt'), 'utf8'));
     const outputs = await page.evaluate(async ({ source, input }) => {
       const compute = (0, eval)(`(${source})`);
       const { loadRaysphere } = await import('./raysphere.mjs');

@@ -40,7 +40,7 @@ await runChecks([
     assertEqual(rs.reflectOnSphere(miss), null, 'reflectOnSphere');
   }],
   ['every reference vector gives its bits, batch and one ray at a time', async () => {
-    const vectors = parseVectors(await readFile(join(data, 'vectors.txt'), 'utf8'));
+    const vectors = parseVectors(await readFile(join(data, 'unit_sphere_vectors.txt'), 'utf8'));
     const { differences, compared } = compareOutputs(vectors, computeOutputs(rs, vectors));
     if (differences.length > 0) {
       throw new Error(`${differences.length} or more of ${compared} values differ:\n${differences.join('\n')}`);

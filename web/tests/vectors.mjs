@@ -1,5 +1,5 @@
-// The reference vectors of tests/data/vectors.txt (written and documented by
-// tests/reference/generate_vectors.py), as float bits, and their check through
+// The reference vectors of tests/data/unit_sphere_vectors.txt (written and documented by
+// tests/reference/generate_unit_sphere_vectors.py), as float bits, and their check through
 // the module.  computeOutputs runs where the module is, in node or in a page,
 // so it uses nothing from outside its own body.
 

@@ -1,0 +1,13 @@
+#pragma once
+
+// raysphere: rays against spheres in single precision, with results that are
+// identical bit for bit on every build.  No routine keeps state, allocates or
+// prints; outputs go to the records the caller passes.
+//
+// The one header to include.  Its families:
+//   unit_sphere.hpp  the unit sphere, a rounding to float at every step;
+//   spheres.hpp      spheres anywhere, evaluated in double, rounded once.
+
+#include "geometry/records.hpp"
+#include "geometry/spheres.hpp"
+#include "geometry/unit_sphere.hpp"

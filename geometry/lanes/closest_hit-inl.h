@@ -1,0 +1,286 @@
+// closest_hit for a batch: the rays in blocks of lanes, each block against
+// every sphere, nearest first as spheres/closest_hit.cpp keeps it.  Two
+// filters in float lanes skip work the exact steps would find empty
+// (docs/miss-filter.md).  When the rays of a block leave one origin near one
+// plane (a fan, such as a row of a camera's rays), fan_miss-inl.h tests a
+// vector of spheres at a time against that plane and the block meets only the
+// spheres left, in order of index.  Before the exact steps for a sphere,
+// certain_miss-inl.h tests the block's rays against it, twice as many lanes
+// as the double lanes: a vector of rays that all miss for certain skips it.
+// Included once per target (Highway's -inl.h style).
+
+#if defined(GEOMETRY_LANES_CLOSEST_HIT_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef GEOMETRY_LANES_CLOSEST_HIT_INL_H_
+#undef GEOMETRY_LANES_CLOSEST_HIT_INL_H_
+#else
+#define GEOMETRY_LANES_CLOSEST_HIT_INL_H_
+#endif
+
+#include <cstddef>
+#include <cstdint>
+
+#include <hwy/highway.h>
+
+#include "geometry/lanes/certain_miss-inl.h"
+#include "geometry/lanes/fan_miss-inl.h"
+#include "geometry/lanes/lanes-inl.h"
+#include "geometry/lanes/layout-inl.h"
+#include "geometry/lanes/sphere_quadratic-inl.h"
+#include "geometry/numeric/rounding.hpp"
+#include "geometry/records.hpp"
+#include "geometry/spheres/validity.hpp"
+
+HWY_BEFORE_NAMESPACE();
+namespace geometry::sphere_lanes::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace lanes = geometry::HWY_NAMESPACE;
+
+using lanes::Fan;
+using lanes::fan_greatest_length2;
+using lanes::fan_ladder;
+using lanes::fan_miss;
+using lanes::fan_rungs;
+using lanes::padded;
+
+// The squared radii, as floats, that the filter's bound covers; others go
+// the exact way only.
+constexpr float least_radius2 = 0x1p-60F;
+
+// The fan of a block: its rays with a line share one origin and their
+// directions lie within the ladder's widest spread of the plane through the
+// first and the last of them.  No step is slow (no division, no square
+// root): the spheres wait on it.
+HWY_INLINE bool block_fan(const BlockRays& b, Fan& fan) {
+    const DW dw;
+    const DD dd;
+    const auto valid = hn::Gt(hn::Load(dw, b.valid_narrow), hn::Zero(dw));
+    const std::intptr_t first_lane = hn::FindFirstTrue(dw, valid);
+    if (first_lane < 0) {
+        return false;
+    }
+    const auto first = static_cast<std::size_t>(first_lane);
+    std::size_t last = hn::Lanes(dw) - 1;
+    while (b.valid[last] == 0.0) {
+        --last;
+    }
+    // Step: one origin.
+    const auto at = [&](std::size_t k) {
+        return hn::Eq(hn::Load(dw, b.narrow[k]), hn::Set(dw, b.narrow[k][first]));
+    };
+    if (last == first || !hn::AllTrue(dw, hn::Or(hn::Not(valid), hn::And(hn::And(at(0), at(1)), at(2))))) {
+        return false;
+    }
+    // Step: the plane's normal, the first direction times the last, made
+    // about unit by the target's estimate of 1/sqrt.
+    const double ax = b.wide[3][first], ay = b.wide[4][first], az = b.wide[5][first];
+    const double bx = b.wide[3][last], by = b.wide[4][last], bz = b.wide[5][last];
+    const double nx = ay * bz - az * by, ny = az * bx - ax * bz, nz = ax * by - ay * bx;
+    const float nn = static_cast<float>((nx * nx + ny * ny) + nz * nz);
+    const double scale = hn::GetLane(hn::ApproximateReciprocalSqrt(hn::Set(DF(), nn)));
+    fan.nx = static_cast<float>(nx * scale);
+    fan.ny = static_cast<float>(ny * scale);
+    fan.nz = static_cast<float>(nz * scale);
+    const double uu = (double{fan.nx} * fan.nx + double{fan.ny} * fan.ny) + double{fan.nz} * fan.nz;
+    if (!(uu >= 0.5 && uu <= fan_greatest_length2)) {
+        return false;  // parallel directions, beyond float, or a poor estimate
+    }
+    // Step: the least spread of the ladder that bounds every ray's angle
+    // with the plane: (n.d)^2 <= fan_sine2(spread) |n|^2 |d|^2.
+    const VD ux = hn::Set(dd, double{fan.nx}), uy = hn::Set(dd, double{fan.ny}),
+             uz = hn::Set(dd, double{fan.nz});
+    std::size_t rung = 0;
+    for (std::size_t first_ray = 0; first_ray < hn::Lanes(dw); first_ray += hn::Lanes(dd)) {
+        const VD dx = hn::Load(dd, b.wide[3] + first_ray), dy = hn::Load(dd, b.wide[4] + first_ray);
+        const VD dz = hn::Load(dd, b.wide[5] + first_ray);
+        const VD along = sum3(hn::Mul(ux, dx), hn::Mul(uy, dy), hn::Mul(uz, dz));
+        const VD square = hn::Mul(sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz)), hn::Set(dd, uu));
+        const MD line = hn::Gt(hn::Load(dd, b.valid + first_ray), hn::Zero(dd));
+        const VD along2 = hn::IfThenElseZero(line, hn::Mul(along, along));
+        while (rung < fan_rungs &&
+               !hn::AllTrue(
+                   dd, hn::Le(along2, hn::Mul(square, hn::Set(dd, lanes::fan_sine2(fan_ladder[rung])))))) {
+            ++rung;
+        }
+    }
+    if (rung == fan_rungs) {
+        return false;
+    }
+    fan.spread = fan_ladder[rung];
+    fan.ox = b.narrow[0][first];
+    fan.oy = b.narrow[1][first];
+    fan.oz = b.narrow[2][first];
+    return true;
+}
+
+// Fewer spheres are quicker to test one by one.
+constexpr std::size_t fan_least_spheres = 8;
+
+// Spheres are passed over by the fan in pieces of this many, indexed from
+// the piece's start.
+constexpr std::size_t fan_chunk = 256;
+
+// The indices in spheres[0..m), m <= fan_chunk, of the spheres the fan does
+// not certainly miss, in order; `kept` has room for fan_chunk + block_lanes.
+HWY_INLINE std::size_t fan_survivors(const Fan& fan, const Sphere* spheres, std::size_t m,
+                                     std::int32_t* kept) {
+    static_assert(sizeof(Sphere) == 4 * sizeof(float), "a sphere is four floats: centre and radius");
+    const DW dw;
+    const hn::RebindToSigned<DW> di;
+    const std::size_t lanes = hn::Lanes(dw);
+    // Formed once: GCC builds Iota in memory, lane by lane.
+    const auto lane = hn::Iota(di, 0);
+    std::size_t count = 0;
+    for (std::size_t j = 0; j < m; j += lanes) {
+        const std::size_t here = m - j < lanes ? m - j : lanes;
+        // The last vector is padded with its first sphere; FirstN drops the padding.
+        HWY_ALIGN Sphere rest[block_lanes];
+        const Sphere* from = padded(spheres + j, here, lanes, spheres[j], rest);
+        VW cx, cy, cz, r;
+        hn::LoadInterleaved4(dw, reinterpret_cast<const float*>(from), cx, cy, cz, r);
+        const auto keep = hn::AndNot(fan_miss(dw, fan, cx, cy, cz, r), hn::FirstN(dw, here));
+        // Compressed in a register, then stored: AMD's Zen 4 takes about a
+        // hundred cycles to store compressed lanes straight to memory.
+        const auto keep_index = hn::RebindMask(di, keep);
+        const auto index = hn::Add(lane, hn::Set(di, static_cast<std::int32_t>(j)));
+        hn::StoreU(hn::Compress(index, keep_index), di, kept + count);
+        count += hn::CountTrue(di, keep_index);
+    }
+    return count;
+}
+
+// One block of rays against every sphere.
+HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::size_t m, double t_min,
+                              double t_max, double (&out)[8][block_lanes]) {
+    const DD dd;
+    const DW dw;
+    const std::size_t vector = hn::Lanes(dd);
+    const std::size_t parts = lanes::parts();
+    Nearest nearest[2];
+    for (Nearest& start : nearest) {
+        start.t = hn::Set(dd, t_max);
+        start.index = hn::Set(dd, -1.0);
+        start.far = hn::Zero(dd);
+        start.fx = hn::Zero(dd);
+        start.fy = hn::Zero(dd);
+        start.fz = hn::Zero(dd);
+    }
+    // The rays of vector k, and one sphere against them.
+    const auto test = [&](std::size_t k, const Sphere& sphere, std::size_t j) {
+        const std::size_t first = k * vector;
+        nearer_root(hn::Load(dd, b.wide[0] + first), hn::Load(dd, b.wide[1] + first),
+                    hn::Load(dd, b.wide[2] + first), hn::Load(dd, b.wide[3] + first),
+                    hn::Load(dd, b.wide[4] + first), hn::Load(dd, b.wide[5] + first),
+                    hn::Gt(hn::Load(dd, b.valid + first), hn::Zero(dd)), sphere, j, t_min, nearest[k]);
+    };
+    const VW ox = hn::Load(dw, b.narrow[0]), oy = hn::Load(dw, b.narrow[1]), oz = hn::Load(dw, b.narrow[2]);
+    const VW dx = hn::Load(dw, b.narrow[3]), dy = hn::Load(dw, b.narrow[4]), dz = hn::Load(dw, b.narrow[5]);
+    // Sphere j against the block.
+    const auto visit = [&](std::size_t j) {
+        const Sphere& sphere = spheres[j];
+        if (!detail::valid_sphere(sphere)) {
+            return;
+        }
+        // Step: certain misses in float lanes, for the radii the bound covers.
+        const float r2 = sphere.radius * sphere.radius;
+        if (r2 >= least_radius2 && r2 <= lanes::certain_miss_greatest_length2) {
+            const VW fx = hn::Sub(ox, hn::Set(dw, sphere.center.x));
+            const VW fy = hn::Sub(oy, hn::Set(dw, sphere.center.y));
+            const VW fz = hn::Sub(oz, hn::Set(dw, sphere.center.z));
+            const auto miss = lanes::certain_miss(dw, fx, fy, fz, dx, dy, dz, hn::Set(dw, r2));
+            if (hn::AllTrue(dw, miss)) {
+                return;
+            }
+            const VW missed = hn::VecFromMask(dw, miss);
+            for (std::size_t k = 0; k < parts; ++k) {
+                if (!hn::AllTrue(DF(), hn::MaskFromVec(lanes::part(missed, k)))) {
+                    test(k, sphere, j);
+                }
+            }
+            return;
+        }
+        for (std::size_t k = 0; k < parts; ++k) {
+            test(k, sphere, j);
+        }
+    };
+    // Step: spheres the whole fan misses for certain, in float lanes, a
+    // vector of spheres at a time; the rest in order of index.
+    Fan fan;
+    if (m >= fan_least_spheres && block_fan(b, fan)) {
+        HWY_ALIGN std::int32_t kept[fan_chunk + block_lanes];
+        for (std::size_t start = 0; start < m; start += fan_chunk) {
+            const std::size_t count =
+                fan_survivors(fan, spheres + start, m - start < fan_chunk ? m - start : fan_chunk, kept);
+            for (std::size_t i = 0; i < count; ++i) {
+                visit(start + static_cast<std::size_t>(kept[i]));
+            }
+        }
+    } else {
+        for (std::size_t j = 0; j < m; ++j) {
+            visit(j);
+        }
+    }
+    for (std::size_t k = 0; k < parts; ++k) {
+        nearest_hit(b, k * vector, nearest[k], out);
+    }
+}
+
+// The kernel's entry, one function per target, exported by spheres.cpp.
+void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min,
+                       float t_max, Hit* hits, std::size_t* index, int* found) {
+    if (!detail::valid_interval(t_min, t_max)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            found[i] = 0;
+        }
+        return;
+    }
+    const DW dw;
+    const std::size_t block = hn::Lanes(dw);
+    const std::size_t vector = hn::Lanes(DD());
+    HWY_ALIGN BlockRays b;
+    HWY_ALIGN double out[8][block_lanes] = {};  // rows 1-7 are read only where row 0 found a sphere
+    for (std::size_t first = 0; first < n; first += block) {
+        const std::size_t count = n - first < block ? n - first : block;
+        // Step: the rays into lanes; the last block is padded with zero
+        // rays, which have no line.
+        HWY_ALIGN Ray rest[block_lanes];
+        const lanes::Block in = lanes::load_block(padded(rays + first, count, block, Ray{}, rest));
+        const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
+        hn::Store(ox, dw, b.narrow[0]);
+        hn::Store(oy, dw, b.narrow[1]);
+        hn::Store(oz, dw, b.narrow[2]);
+        hn::Store(dx, dw, b.narrow[3]);
+        hn::Store(dy, dw, b.narrow[4]);
+        hn::Store(dz, dw, b.narrow[5]);
+        // valid_ray in lanes: finite components, a direction other than zero.
+        const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
+                                    hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
+        const VW zero = hn::Zero(dw);
+        const auto moving = hn::Or(hn::Or(hn::Ne(dx, zero), hn::Ne(dy, zero)), hn::Ne(dz, zero));
+        hn::Store(hn::IfThenElseZero(hn::And(finite, moving), hn::Set(dw, 1.0F)), dw, b.valid_narrow);
+        for (std::size_t start = 0; start < block; start += vector) {
+            for (std::size_t k = 0; k < 6; ++k) {
+                hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.narrow[k] + start)), DD(), b.wide[k] + start);
+            }
+            hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.valid_narrow + start)), DD(), b.valid + start);
+        }
+        closest_block(b, spheres, m, t_min, t_max, out);
+        // Step: the hits out of lanes, each value rounded to float once.
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t k = first + i;
+            found[k] = out[0][i] >= 0.0 ? 1 : 0;
+            if (found[k] == 1) {
+                using detail::to_single;
+                hits[k] = Hit{to_single(out[1][i]),
+                              {to_single(out[2][i]), to_single(out[3][i]), to_single(out[4][i])},
+                              {to_single(out[5][i]), to_single(out[6][i]), to_single(out[7][i])}};
+                index[k] = static_cast<std::size_t>(out[0][i]);
+            }
+        }
+    }
+}
+
+}  // namespace geometry::sphere_lanes::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // GEOMETRY_LANES_CLOSEST_HIT_INL_H_

@@ -1,0 +1,75 @@
+// The batch routines where Highway is not available: the one-ray routines,
+// ray after ray.  Each reads its whole ray before it writes, so `out` may be
+// `rays`.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "geometry/lanes/probes.hpp"
+#include "geometry/records.hpp"
+#include "geometry/spheres.hpp"
+#include "geometry/unit_sphere.hpp"
+
+namespace geometry {
+
+namespace detail {
+
+std::int64_t batch_targets() { return 0; }
+
+void certain_miss_flags(const Ray* /* rays */, std::size_t n, int* flags) {
+    for (std::size_t i = 0; i < n; ++i) {
+        flags[i] = 0;
+    }
+}
+
+void read_write_only(const Ray* /* rays */, std::size_t n, int* flags) {
+    for (std::size_t i = 0; i < n; ++i) {
+        flags[i] = 0;
+    }
+}
+
+}  // namespace detail
+
+namespace {
+
+// out[i] and found[i] from routine(rays[i], out[i]), ray after ray.
+template <typename Output>
+void ray_after_ray(const Ray* rays, std::size_t n, Output* out, int* found,
+                   int (*routine)(const Ray&, Output&)) {
+    for (std::size_t i = 0; i < n; ++i) {
+        found[i] = routine(rays[i], out[i]);
+    }
+}
+
+}  // namespace
+
+void count_intersections(const Ray* rays, std::size_t n, int* counts) {
+    for (std::size_t i = 0; i < n; ++i) {
+        counts[i] = count_intersections(rays[i]);
+    }
+}
+
+void intersect_sphere(const Ray* rays, std::size_t n, Vec3* points, int* found) {
+    ray_after_ray(rays, n, points, found, intersect_sphere);
+}
+
+void reflect_on_sphere(const Ray* rays, std::size_t n, Ray* out, int* found) {
+    ray_after_ray(rays, n, out, found, reflect_on_sphere);
+}
+
+void intersect_from_surface(const Ray* rays, std::size_t n, Vec3* points, int* found) {
+    ray_after_ray(rays, n, points, found, intersect_from_surface);
+}
+
+void reflect_from_surface(const Ray* rays, std::size_t n, Ray* out, int* found) {
+    ray_after_ray(rays, n, out, found, reflect_from_surface);
+}
+
+void closest_hit(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min,
+                 float t_max, Hit* hits, std::size_t* index, int* found) {
+    for (std::size_t i = 0; i < n; ++i) {
+        found[i] = closest_hit(rays[i], spheres, m, t_min, t_max, hits[i], index[i]);
+    }
+}
+
+}  // namespace geometry

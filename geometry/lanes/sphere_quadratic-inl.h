@@ -1,0 +1,131 @@
+// A sphere anywhere against a vector of rays, one ray per lane of double:
+// spheres/sphere_quadratic.hpp step for step, with the same names and in the
+// same order.  Every operation there is one IEEE double operation here, so
+// each lane gives the one-ray result's bits.  Included once per target
+// (Highway's -inl.h style).
+
+#if defined(GEOMETRY_LANES_SPHERE_QUADRATIC_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef GEOMETRY_LANES_SPHERE_QUADRATIC_INL_H_
+#undef GEOMETRY_LANES_SPHERE_QUADRATIC_INL_H_
+#else
+#define GEOMETRY_LANES_SPHERE_QUADRATIC_INL_H_
+#endif
+
+#include <cstddef>
+
+#include <hwy/highway.h>
+
+#include "geometry/lanes/lanes-inl.h"
+#include "geometry/records.hpp"
+
+HWY_BEFORE_NAMESPACE();
+namespace geometry::sphere_lanes::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+namespace lanes = geometry::HWY_NAMESPACE;
+
+using lanes::block_lanes;
+using lanes::BlockRays;
+using lanes::DD;
+using lanes::DF;
+using lanes::DW;
+using lanes::max_lanes;
+using lanes::Stored;
+using lanes::sum3;
+using lanes::VW;
+using VD = hn::Vec<DD>;
+using MD = hn::Mask<DD>;
+
+// The nearest sphere found so far for one vector of rays.
+struct Nearest {
+    Stored<DD> t, index, far, fx, fy, fz;  // index -1: none yet
+    // Under the target's pragma: GCC's implicit constructor would lack NEON's
+    // target options and fail to inline the vectors' constructors.
+    HWY_INLINE Nearest() {}
+};
+
+// One vector of rays (lanes `first` onwards of the block) against sphere j:
+// where its root is nearer than the nearest so far, it becomes the nearest.
+HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, const Sphere& sphere,
+                            std::size_t j, double t_min, Nearest& nearest) {
+    const DD dd;
+    const VD r2 = hn::Set(dd, double{sphere.radius} * sphere.radius);  // exact
+    // Step: offset of the origin from the centre.
+    const VD fx = hn::Sub(ox, hn::Set(dd, double{sphere.center.x}));
+    const VD fy = hn::Sub(oy, hn::Set(dd, double{sphere.center.y}));
+    const VD fz = hn::Sub(oz, hn::Set(dd, double{sphere.center.z}));
+    // Step: coefficients.
+    const VD a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
+    const VD b_half = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
+    // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
+    const VD xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
+    const VD xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
+    const VD xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
+    const VD disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
+    const MD real = hn::And(valid, hn::Ge(disc, hn::Zero(dd)));  // not negative, not NaN
+    if (hn::AllFalse(dd, real)) {
+        return;
+    }
+    const VD c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
+    // Step: the stable root pair; q_root has the sign of b, so it never cancels.
+    const VD s = hn::Sqrt(disc);
+    const VD q_root = hn::Add(b_half, hn::CopySign(s, b_half));
+    const VD t1 = hn::Div(q_root, a);
+    const VD t2 = hn::IfThenElse(hn::Eq(q_root, hn::Zero(dd)), t1, hn::Div(c, q_root));
+    const MD ordered = hn::Lt(t1, t2);
+    const VD near = hn::IfThenElse(ordered, t1, t2);
+    const VD far = hn::IfThenElse(ordered, t2, t1);
+    // Step: the first root inside the open interval, which closes behind
+    // each sphere found.
+    const VD lower = hn::Set(dd, t_min);
+    const VD upper = nearest.t;
+    const MD near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, upper)));
+    const MD far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far), hn::Lt(far, upper))));
+    const MD found = hn::Or(near_in, far_in);
+    nearest.t = hn::IfThenElse(near_in, near, hn::IfThenElse(far_in, far, upper));
+    nearest.index = hn::IfThenElse(found, hn::Set(dd, static_cast<double>(j)), VD(nearest.index));
+    nearest.far = hn::IfThenElse(found, hn::IfThenElseZero(far_in, hn::Set(dd, 1.0)), VD(nearest.far));
+    nearest.fx = hn::IfThenElse(found, fx, VD(nearest.fx));
+    nearest.fy = hn::IfThenElse(found, fy, VD(nearest.fy));
+    nearest.fz = hn::IfThenElse(found, fz, VD(nearest.fz));
+}
+
+// The hit on the nearest sphere for one vector of rays, each value in double
+// (rounded to float when written): rows 0 index, 1 t, 2-4 point, 5-7 normal.
+HWY_INLINE void nearest_hit(const BlockRays& b, std::size_t first, const Nearest& nearest,
+                            double (&out)[8][block_lanes]) {
+    const DD dd;
+    const VD index = nearest.index;
+    hn::Store(index, dd, out[0] + first);
+    if (hn::AllFalse(dd, hn::Ge(index, hn::Zero(dd)))) {
+        return;
+    }
+    const VD ox = hn::Load(dd, b.wide[0] + first), oy = hn::Load(dd, b.wide[1] + first);
+    const VD oz = hn::Load(dd, b.wide[2] + first), dx = hn::Load(dd, b.wide[3] + first);
+    const VD dy = hn::Load(dd, b.wide[4] + first), dz = hn::Load(dd, b.wide[5] + first);
+    const VD t = nearest.t;
+    hn::Store(t, dd, out[1] + first);
+    // Step: point, o + t*d, rounded once per component (when written).
+    hn::Store(hn::Add(ox, hn::Mul(t, dx)), dd, out[2] + first);
+    hn::Store(hn::Add(oy, hn::Mul(t, dy)), dd, out[3] + first);
+    hn::Store(hn::Add(oz, hn::Mul(t, dz)), dd, out[4] + first);
+    // Step: normal, the point's offset from the centre made unit.
+    const VD nx = hn::Add(VD(nearest.fx), hn::Mul(t, dx));
+    const VD ny = hn::Add(VD(nearest.fy), hn::Mul(t, dy));
+    const VD nz = hn::Add(VD(nearest.fz), hn::Mul(t, dz));
+    const VD length = hn::Sqrt(sum3(hn::Mul(nx, nx), hn::Mul(ny, ny), hn::Mul(nz, nz)));
+    // A sphere below the resolution of its offset in double: the limit normal.
+    const MD on_centre = hn::Not(hn::Gt(length, hn::Zero(dd)));
+    const VD a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
+    const VD root_a = hn::Sqrt(a);
+    const VD limit = hn::IfThenElse(hn::Gt(VD(nearest.far), hn::Zero(dd)), root_a, hn::Neg(root_a));
+    const VD scale = hn::IfThenElse(on_centre, limit, length);
+    hn::Store(hn::Div(hn::IfThenElse(on_centre, dx, nx), scale), dd, out[5] + first);
+    hn::Store(hn::Div(hn::IfThenElse(on_centre, dy, ny), scale), dd, out[6] + first);
+    hn::Store(hn::Div(hn::IfThenElse(on_centre, dz, nz), scale), dd, out[7] + first);
+}
+
+}  // namespace geometry::sphere_lanes::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // GEOMETRY_LANES_SPHERE_QUADRATIC_INL_H_
