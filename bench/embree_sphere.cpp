@@ -78,12 +78,12 @@ Scene::~Scene() {
     delete state_;
 }
 
-void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, int* hits,
+void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, int* found,
                       std::size_t* index) const {
     RTCIntersectContext context;
     rtcInitIntersectContext(&context);
     auto write = [&](std::size_t i, bool hit, float t, unsigned primitive) {
-        hits[i] = hit ? 1 : 0;
+        found[i] = hit ? 1 : 0;
         if (hit) {
             points[i] = point_at(rays[i], t);
             if (index != nullptr) {

@@ -24,7 +24,7 @@ public:
     Scene& operator=(const Scene&) = delete;
 
     // index, when not null, gets the hit sphere's position in the list.
-    void intersect(Mode mode, const geometry::Ray* rays, std::size_t n, geometry::Vec3* points, int* hits,
+    void intersect(Mode mode, const geometry::Ray* rays, std::size_t n, geometry::Vec3* points, int* found,
                    std::size_t* index = nullptr) const;
 
 private:

@@ -19,7 +19,9 @@ using geometry::Vec3;
 
 extern "C" {
 
-EMSCRIPTEN_KEEPALIVE int rs_count_intersections(const Ray* ray) { return geometry::count_intersections(*ray); }
+EMSCRIPTEN_KEEPALIVE int rs_count_intersections(const Ray* ray) {
+    return geometry::count_intersections(*ray);
+}
 
 EMSCRIPTEN_KEEPALIVE int rs_intersect_sphere(const Ray* ray, Vec3* point) {
     return geometry::intersect_sphere(*ray, *point);
@@ -55,21 +57,23 @@ EMSCRIPTEN_KEEPALIVE void rs_count_intersections_batch(const Ray* rays, std::siz
     geometry::count_intersections(rays, n, counts);
 }
 
-EMSCRIPTEN_KEEPALIVE void rs_intersect_sphere_batch(const Ray* rays, std::size_t n, Vec3* points, int* hits) {
-    geometry::intersect_sphere(rays, n, points, hits);
+EMSCRIPTEN_KEEPALIVE void rs_intersect_sphere_batch(const Ray* rays, std::size_t n, Vec3* points,
+                                                    int* found) {
+    geometry::intersect_sphere(rays, n, points, found);
 }
 
-EMSCRIPTEN_KEEPALIVE void rs_reflect_on_sphere_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    geometry::reflect_on_sphere(rays, n, out, hits);
+EMSCRIPTEN_KEEPALIVE void rs_reflect_on_sphere_batch(const Ray* rays, std::size_t n, Ray* out, int* found) {
+    geometry::reflect_on_sphere(rays, n, out, found);
 }
 
 EMSCRIPTEN_KEEPALIVE void rs_intersect_from_surface_batch(const Ray* rays, std::size_t n, Vec3* points,
-                                                          int* hits) {
-    geometry::intersect_from_surface(rays, n, points, hits);
+                                                          int* found) {
+    geometry::intersect_from_surface(rays, n, points, found);
 }
 
-EMSCRIPTEN_KEEPALIVE void rs_reflect_from_surface_batch(const Ray* rays, std::size_t n, Ray* out, int* hits) {
-    geometry::reflect_from_surface(rays, n, out, hits);
+EMSCRIPTEN_KEEPALIVE void rs_reflect_from_surface_batch(const Ray* rays, std::size_t n, Ray* out,
+                                                        int* found) {
+    geometry::reflect_from_surface(rays, n, out, found);
 }
 
 EMSCRIPTEN_KEEPALIVE void rs_dot_batch(const Vec3* a, const Vec3* b, std::size_t n, float* out) {
