@@ -3,7 +3,7 @@
 prints: the unit circle, the incoming ray, the hit point, the normal there and
 the reflected ray.
 
-Usage: draw_demo_ray.py <path to raysphere> > docs/demo-ray.svg
+Usage: draw_demo_ray.py <path to raysphere> > docs/figures/demo-ray.svg
 """
 
 import subprocess

@@ -2,7 +2,7 @@
 """Draws a path of bounces inside the unit sphere as SVG, from the points the
 paths example prints (bounce number, x, y, z per line), in the x-y plane.
 
-Usage: <build>/examples/paths/paths | draw_path.py > docs/path.svg
+Usage: <build>/examples/paths/paths | draw_path.py > docs/figures/path.svg
 """
 
 import sys

@@ -3,7 +3,7 @@
 the cumulative share of hits against the error in ulps (log scale), one curve
 for raysphere and one for the textbook float routine.
 
-Usage: draw_accuracy.py <histogram.json> > docs/accuracy.svg
+Usage: draw_accuracy.py <histogram.json> > docs/figures/accuracy.svg
 where the JSON is what `check_sphere_accuracy.py --textbook --histogram` writes.
 """
 

@@ -5,7 +5,7 @@ medians of its repetitions); with --table, prints the Markdown table of the
 same figures instead, with the ratio of the batch to rtcIntersect16 and the
 point where Embree's BVH overtakes the batch.
 
-Usage: draw_scenes.py [--table] <scene_bench.json> > docs/scenes.svg
+Usage: draw_scenes.py [--table] <scene_bench.json> > docs/figures/scenes.svg
 where the JSON is what `cmake --build build/bench --target run_scene_bench`
 writes to build/bench/bench/scene_bench.json.
 """
