@@ -24,10 +24,6 @@ HWY_BEFORE_NAMESPACE();
 namespace geometry::HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 
-// The records are written as the routines formed them: a hit of the first
-// root comes from a finite ray at a finite t, so every component is finite,
-// and the routines from the surface make their NaNs canonical themselves.
-
 // Step: certain misses against the unit sphere, decided in float lanes for a
 // block of rays (certain_miss-inl.h); the exact steps give those lanes no
 // real root, so they are written as misses without them.
@@ -69,6 +65,10 @@ HWY_INLINE std::size_t whole_vectors(const Ray* rays, std::size_t n, int* flags,
     }
     return i;
 }
+
+// The records are written as the routines formed them: a hit of the first
+// root comes from a finite ray at a finite t, so every component is finite,
+// and the routines from the surface make their NaNs canonical themselves.
 
 // One vector of rays through a routine that finds a t: `root` tells which
 // lanes hit and their t, `result` forms what those lanes write.
