@@ -8,7 +8,7 @@ set(RAYSPHERE_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/raysphere
     CACHE STRING "Where the raysphere CMake package is installed")
 
 install(TARGETS geometry EXPORT raysphere-targets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/geometry/geometry.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/geometry)
+install(FILES ${PROJECT_SOURCE_DIR}/geometry/geometry.hpp ${PROJECT_SOURCE_DIR}/geometry/sphere_tree.hpp DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/geometry)
 install(EXPORT raysphere-targets NAMESPACE raysphere:: DESTINATION ${RAYSPHERE_INSTALL_CMAKEDIR})
 
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/raysphere-config.cmake.in

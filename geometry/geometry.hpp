@@ -114,3 +114,6 @@ void closest_hit(const Ray* rays, std::size_t n, const Sphere* spheres, std::siz
                  Hit* hits, std::size_t* index, int* found);
 
 }  // namespace geometry
+
+// A tree over spheres for many of them (geometry/sphere_tree.hpp).
+#include "geometry/sphere_tree.hpp"  // IWYU pragma: export

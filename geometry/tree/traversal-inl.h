@@ -1,0 +1,119 @@
+// The traversal of a SphereTree, for one ray and for many.  Included inside a
+// namespace, once per Highway target (tree_targets.cpp) or once for the plain
+// build (tree_loops.cpp), after that namespace defines
+//   node_slabs(node, setup, best, keys, flags): for each child slot j,
+//     flags[j] = 1.0 where the ray may meet a sphere of the child at a t no
+//     greater than best, and keys[j] a lower bound of every such t (-inf for
+//     a box that holds the origin);
+//   leaf_nearest(tree, ray, first, count, t_min, t_max, nearest);
+//   leaf_any(tree, ray, first, count, t_min, t_max).
+// No include guard: each inclusion is in another namespace.
+//
+// The answer is the least (t, index) over the spheres, t the first root in
+// (t_min, t_max) as the loop evaluates it: the loop keeps exactly that
+// (docs/sphere-tree.md).  Any order of visits gives it, provided no sphere
+// that could be that least is skipped: a child is passed over only when its
+// lower bound is greater than the best t so far, never on equality, since a
+// lower index may tie.
+
+// A child waiting on the stack: an inner node (count 0) or a leaf.
+struct Pending {
+    std::uint32_t child;
+    std::uint32_t count;
+    double key;
+};
+
+// Each node pops one entry and pushes at most tree_width; no path is longer
+// than deepest_tree + 1 nodes (tree_data.hpp).
+constexpr std::size_t stack_room = (tree_width - 1) * (deepest_tree + 1) + 1;
+
+// The children of `node` the ray may need, pushed farthest first so that the
+// nearest is taken next.
+inline void push_children(const Node& node, const RaySetup& setup, double best, Pending* stack, std::size_t& top) {
+    alignas(64) double keys[tree_width];
+    alignas(64) double flags[tree_width];
+    node_slabs(node, setup, best, keys, flags);
+    Pending found[tree_width];
+    std::size_t n = 0;
+    for (std::size_t j = 0; j < tree_width; ++j) {
+        if (flags[j] != 0.0) {
+            // Insertion by key, greatest first.
+            std::size_t at = n++;
+            while (at > 0 && found[at - 1].key < keys[j]) {
+                found[at] = found[at - 1];
+                --at;
+            }
+            found[at] = Pending{node.child[j], node.count[j], keys[j]};
+        }
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        stack[top++] = found[i];
+    }
+}
+
+inline int closest_one(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
+                       std::size_t& index) {
+    if (!detail::valid_ray(ray) || !detail::valid_interval(t_min, t_max)) {
+        return 0;
+    }
+    const RaySetup setup = ray_setup(ray, tree.scale, t_min);
+    Nearest nearest{double{t_max}, 0, std::numeric_limits<std::uint32_t>::max(), false};
+    Pending stack[stack_room];
+    std::size_t top = 0;
+    stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
+    while (top > 0) {
+        const Pending next = stack[--top];
+        // Only strictly beyond the best: on equality a lower index may tie.
+        if (next.key > nearest.t) {
+            continue;
+        }
+        if (next.count > 0) {
+            leaf_nearest(tree, ray, next.child, next.count, t_min, t_max, nearest);
+        } else {
+            push_children(tree.nodes[next.child], setup, nearest.t, stack, top);
+        }
+    }
+    if (nearest.index == std::numeric_limits<std::uint32_t>::max()) {
+        return 0;
+    }
+    // Step: the hit on the nearest sphere, formed as the loop forms it.
+    const Sphere sphere = tree.sphere(nearest.k);
+    hit = detail::sphere_hit(ray, detail::sphere_quadratic(ray, sphere), nearest.t, nearest.far_root);
+    index = nearest.index;
+    return 1;
+}
+
+inline int occluded_one(const TreeData& tree, const Ray& ray, float t_min, float t_max) {
+    if (!detail::valid_ray(ray) || !detail::valid_interval(t_min, t_max)) {
+        return 0;
+    }
+    const RaySetup setup = ray_setup(ray, tree.scale, t_min);
+    Pending stack[stack_room];
+    std::size_t top = 0;
+    stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
+    while (top > 0) {
+        const Pending next = stack[--top];
+        if (next.count > 0) {
+            if (leaf_any(tree, ray, next.child, next.count, t_min, t_max)) {
+                return 1;
+            }
+        } else {
+            push_children(tree.nodes[next.child], setup, double{t_max}, stack, top);
+        }
+    }
+    return 0;
+}
+
+inline void closest_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
+                         std::size_t* index, int* found) {
+    for (std::size_t i = 0; i < n; ++i) {
+        found[i] = closest_one(tree, rays[i], t_min, t_max, hits[i], index[i]);
+    }
+}
+
+inline void occluded_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                          int* found) {
+    for (std::size_t i = 0; i < n; ++i) {
+        found[i] = occluded_one(tree, rays[i], t_min, t_max);
+    }
+}
