@@ -228,6 +228,7 @@ void build(const Sphere* spheres, std::size_t m, TreeData& tree) {
     }
 
     // Step: tree order, then the boxes.
+    tree.nodes.shrink_to_fit();
     tree.m = m;
     tree.order.resize(m);
     for (std::size_t k = 0; k < m; ++k) {

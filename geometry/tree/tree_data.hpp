@@ -14,8 +14,8 @@
 namespace geometry::tree {
 
 // Children per node (measured: docs/performance.md) and spheres per leaf at most.
-constexpr std::size_t tree_width = 4;
-constexpr std::size_t leaf_most = 4;
+constexpr std::size_t tree_width = 8;
+constexpr std::size_t leaf_most = 8;
 
 // The slot of an unused child.
 constexpr std::uint32_t no_child = std::numeric_limits<std::uint32_t>::max();
@@ -36,8 +36,9 @@ struct alignas(64) Node {
     std::uint32_t count[tree_width];  // a leaf's number of spheres; 0 for an inner node
 };
 
-// Lanes read past the last sphere of a leaf (masked off), at most.
-constexpr std::size_t leaf_pad = 16;
+// Lanes read past the last sphere of a leaf (masked off), at most: a leaf
+// reads at most leaf_most lanes from its first sphere.
+constexpr std::size_t leaf_pad = leaf_most;
 
 struct TreeData {
     std::size_t m = 0;
