@@ -12,8 +12,9 @@ namespace geometry::tree {
 
 // The padding's factor: every box grows by sigma = pad_factor * (|o|_inf +
 // scale) on each side, where scale bounds |centre component| + radius over
-// the spheres (TreeData::scale).  Four times what the exact path's slack and
-// the slab test's roundings need together (docs/sphere-tree.md, lemma 1 and 2).
+// the spheres (TreeData::scale).  More than twice what the exact path's
+// slack and the slab test's roundings need together (docs/sphere-tree.md,
+// lemmas 2 and 3).
 constexpr double pad_factor = 0x1p-20;
 
 struct RaySetup {

@@ -95,18 +95,106 @@ HWY_INLINE bool leaf_survivors(const TreeData& tree, const Ray& ray, std::size_t
     return !hn::AllFalse(d, keep);
 }
 
+// One sphere per double lane, as many lanes as a leaf has spheres at most.
+using DS = hn::CappedTag<double, leaf_most>;
+using DSF = hn::Rebind<float, DS>;
+
+// (x + y) + z: sums run left to right, as in sphere.hpp.
+template <class V>
+HWY_INLINE V sum3(V x, V y, V z) {
+    return hn::Add(hn::Add(x, y), z);
+}
+
+// The exact path of sphere.hpp (sphere_quadratic, sphere_roots, root_in) for
+// the spheres first.. of a leaf, one per lane: every operation there is one
+// IEEE double operation here, in the same order, so each lane's t is the
+// one-sphere t's bits.  t[i] gets the first root in (t_min, t_max), or NaN
+// where there is none; far[i] 1 where it is the far root.
+HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t here, double t_min,
+                           double t_max, double* t, double* far) {
+    const DS d;
+    const DSF df;
+    const auto cx = hn::PromoteTo(d, hn::LoadU(df, tree.cx.data() + first));
+    const auto cy = hn::PromoteTo(d, hn::LoadU(df, tree.cy.data() + first));
+    const auto cz = hn::PromoteTo(d, hn::LoadU(df, tree.cz.data() + first));
+    const auto r = hn::PromoteTo(d, hn::LoadU(df, tree.r.data() + first));
+    // Step: valid_sphere in lanes: finite centre, 0 < r < inf; and the leaf's lanes only.
+    const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
+    const auto finite = [&](decltype(cx) v) { return hn::Lt(hn::Abs(v), inf); };
+    const auto valid = hn::And(hn::And(hn::And(finite(cx), finite(cy)), hn::And(finite(cz), hn::Lt(r, inf))),
+                               hn::And(hn::Gt(r, hn::Zero(d)), hn::FirstN(d, here)));
+    const auto dx = hn::Set(d, double{ray.direction.x});
+    const auto dy = hn::Set(d, double{ray.direction.y});
+    const auto dz = hn::Set(d, double{ray.direction.z});
+    const auto r2 = hn::Mul(r, r);  // exact
+    // Step: offset of the origin from the centre.
+    const auto fx = hn::Sub(hn::Set(d, double{ray.origin.x}), cx);
+    const auto fy = hn::Sub(hn::Set(d, double{ray.origin.y}), cy);
+    const auto fz = hn::Sub(hn::Set(d, double{ray.origin.z}), cz);
+    // Step: coefficients.
+    const auto a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
+    const auto b = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
+    // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
+    const auto xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
+    const auto xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
+    const auto xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
+    const auto disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
+    const auto real = hn::And(valid, hn::Ge(disc, hn::Zero(d)));  // not negative, not NaN
+    if (hn::AllFalse(d, real)) {
+        return false;
+    }
+    const auto c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
+    // Step: the stable root pair; q_root has the sign of b, so it never cancels.
+    // Lanes with no real root take disc 0 here, so that no lane traps or warns.
+    const auto root = hn::Sqrt(hn::IfThenElseZero(real, disc));
+    const auto q_root = hn::Add(b, hn::CopySign(root, b));
+    const auto t1 = hn::Div(q_root, a);
+    const auto zero_q = hn::Eq(q_root, hn::Zero(d));
+    const auto t2 = hn::IfThenElse(zero_q, t1, hn::Div(c, hn::IfThenElse(zero_q, hn::Set(d, 1.0), q_root)));
+    const auto ordered = hn::Lt(t1, t2);
+    const auto near = hn::IfThenElse(ordered, t1, t2);
+    const auto far_t = hn::IfThenElse(ordered, t2, t1);
+    // Step: the first root inside the open interval.
+    const auto lower = hn::Set(d, t_min);
+    const auto upper = hn::Set(d, t_max);
+    const auto near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, upper)));
+    const auto far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far_t), hn::Lt(far_t, upper))));
+    const auto found = hn::Or(near_in, far_in);
+    if (hn::AllFalse(d, found)) {
+        return false;
+    }
+    const auto nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
+    hn::StoreU(hn::IfThenElse(near_in, near, hn::IfThenElse(far_in, far_t, nan)), d, t);
+    hn::StoreU(hn::IfThenElseZero(far_in, hn::Set(d, 1.0)), d, far);
+    return true;
+}
+
 HWY_INLINE void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count, float t_min,
                              float t_max, Nearest& nearest) {
-    const std::size_t lanes = hn::Lanes(DL());
-    for (std::size_t j = 0; j < count; j += lanes) {
-        const std::size_t here = count - j < lanes ? count - j : lanes;
+    const std::size_t float_lanes = hn::Lanes(DL());
+    const std::size_t double_lanes = hn::Lanes(DS());
+    // Step: certain misses in float lanes; a leaf they all miss is done.
+    bool any = false;
+    for (std::size_t j = 0; j < count && !any; j += float_lanes) {
         HWY_ALIGN float kept[leaf_most];
-        if (!leaf_survivors(tree, ray, first + j, here, kept)) {
+        any = leaf_survivors(tree, ray, first + j, count - j < float_lanes ? count - j : float_lanes, kept);
+    }
+    if (!any) {
+        return;
+    }
+    // Step: the exact roots in double lanes, then the least (t, index) in order.
+    for (std::size_t j = 0; j < count; j += double_lanes) {
+        const std::size_t here = count - j < double_lanes ? count - j : double_lanes;
+        HWY_ALIGN double t[leaf_most];
+        HWY_ALIGN double far[leaf_most];
+        if (!leaf_roots(tree, ray, first + j, here, t_min, t_max, t, far)) {
             continue;
         }
         for (std::size_t i = 0; i < here; ++i) {
-            if (kept[i] != 0.0F) {
-                exact_nearest(tree, ray, first + j + i, t_min, t_max, nearest);
+            const std::size_t k = first + j + i;
+            const std::uint32_t index = tree.order[k];
+            if (t[i] < nearest.t || (t[i] == nearest.t && index < nearest.index)) {
+                nearest = Nearest{t[i], k, index, far[i] != 0.0};
             }
         }
     }
