@@ -28,6 +28,8 @@
 #include <vector>
 
 #include "geometry/geometry.hpp"
+#include "geometry/tree/access.hpp"
+#include "geometry/tree/tree_dispatch.hpp"
 #if RAYSPHERE_EMBREE
 #include <embree3/rtcore.h>
 #endif
@@ -274,8 +276,8 @@ int main(int argc, char** argv) {
         std::fprintf(out, "[\n");
     }
     bool first_row = true;
-    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays", "tree", "tree_one", "loop_one",
-                "loop_bat", "embree1", "embree16", "occluded", "emb_occ16", "hits");
+    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays", "tree", "tree_one",
+                "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16", "floor", "leaves", "hits");
     for (const std::size_t m : {std::size_t{1}, std::size_t{64}, std::size_t{1024}, std::size_t{16384},
                                 std::size_t{262144}, std::size_t{1048576}}) {
         if (m > largest) {
@@ -363,6 +365,19 @@ int main(int argc, char** argv) {
                 return per_ray(n, start);
             };
 #endif
+            // The floor: the same traversal, best fixed at the answer's t, no leaf tested.
+            geometry::closest_hit(rays.data(), n, tree, 0.0F, far_t, hits.data(), index.data(), found.data());
+            std::vector<double> answers(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                answers[i] = found[i] == 1 ? double{hits[i].t} : double{far_t};
+            }
+            std::size_t leaves = 0;
+            runs["floor"] = [&] {
+                const Clock::time_point start = Clock::now();
+                leaves = geometry::tree::floor_dispatch(geometry::tree::Access::of(tree), rays.data(), n, 0.0F,
+                                                        answers.data());
+                return per_ray(n, start);
+            };
             std::map<std::string, std::vector<double>> times;
             for (int round = 0; round < rounds; ++round) {
                 for (auto& [name, run] : runs) {
@@ -375,17 +390,21 @@ int main(int argc, char** argv) {
                 hit_count += static_cast<std::size_t>(f);
             }
             const auto figure = [&](const char* name) { return times.count(name) ? median(times[name]) : NAN; };
-            std::printf("%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9zu\n", m, set, figure("tree"),
-                        figure("tree_one"), figure("loop_one"), figure("loop_bat"), figure("embree1"),
-                        figure("embree16"), figure("occluded"), figure("emb_occ16"), hit_count);
+            const double leaves_per_ray = static_cast<double>(leaves) / static_cast<double>(n);
+            std::printf("%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9zu\n", m, set,
+                        figure("tree"), figure("tree_one"), figure("loop_one"), figure("loop_bat"), figure("embree1"),
+                        figure("embree16"), figure("occluded"), figure("emb_occ16"), figure("floor"), leaves_per_ray,
+                        hit_count);
             if (out != nullptr) {
                 std::fprintf(out, "%s{\"spheres\": %zu, \"rays\": \"%s\"", first_row ? "" : ",\n", m, set);
                 for (const char* name :
-                     {"tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16"}) {
+                     {"tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16",
+                      "floor"}) {
                     if (times.count(name)) {
                         std::fprintf(out, ", \"%s\": %.2f", name, figure(name));
                     }
                 }
+                std::fprintf(out, ", \"leaves_per_ray\": %.2f", leaves_per_ray);
                 std::fprintf(out, ", \"build_ms\": %.3f, \"embree_build_ms\": %.3f, \"bytes_per_sphere\": %.1f}",
                              median(tree_build) * 1e3, embree_build.empty() ? NAN : median(embree_build) * 1e3,
                              static_cast<double>(bytes) / static_cast<double>(m));

@@ -9,16 +9,11 @@
 
 #include "geometry/geometry.hpp"
 #include "geometry/sphere.hpp"
+#include "geometry/tree/access.hpp"
 #include "geometry/tree/tree_data.hpp"
 #include "geometry/tree/tree_dispatch.hpp"
 
 namespace geometry {
-
-namespace tree {
-struct Access {
-    static const TreeData& of(const SphereTree& t) { return *t.data_; }
-};
-}  // namespace tree
 
 SphereTree::SphereTree(const Sphere* spheres, std::size_t m) : data_(std::make_unique<tree::TreeData>()) {
     // Tree order and child slots hold 32-bit indices; no_child is the greatest.

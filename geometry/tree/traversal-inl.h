@@ -117,3 +117,38 @@ inline void occluded_many(const TreeData& tree, const Ray* rays, std::size_t n, 
         found[i] = occluded_one(tree, rays[i], t_min, t_max);
     }
 }
+
+// The benchmark's floor: the traversal of closest_one with best fixed at a
+// t known in advance (the answer's) and no sphere tested; returns how many
+// leaves it reaches.
+inline std::size_t leaves_reached(const TreeData& tree, const Ray& ray, float t_min, double best) {
+    if (!detail::valid_ray(ray)) {
+        return 0;
+    }
+    const RaySetup setup = ray_setup(ray, tree.scale, t_min);
+    Pending stack[stack_room];
+    std::size_t top = 0;
+    std::size_t leaves = 0;
+    stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
+    while (top > 0) {
+        const Pending next = stack[--top];
+        if (next.key > best) {
+            continue;
+        }
+        if (next.count > 0) {
+            ++leaves;
+        } else {
+            push_children(tree.nodes[next.child], setup, best, stack, top);
+        }
+    }
+    return leaves;
+}
+
+inline std::size_t leaves_reached_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                                       const double* best) {
+    std::size_t leaves = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        leaves += leaves_reached(tree, rays[i], t_min, best[i]);
+    }
+    return leaves;
+}

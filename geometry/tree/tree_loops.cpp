@@ -79,4 +79,8 @@ void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, flo
     plain::occluded_many(tree, rays, n, t_min, t_max, found);
 }
 
+std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+    return plain::leaves_reached_many(tree, rays, n, t_min, best);
+}
+
 }  // namespace geometry::tree

@@ -36,6 +36,10 @@ void occluded_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, f
     occluded_many(tree, rays, n, t_min, t_max, found);
 }
 
+std::size_t floor_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+    return leaves_reached_many(tree, rays, n, t_min, best);
+}
+
 }  // namespace geometry::tree::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -46,6 +50,7 @@ HWY_EXPORT(closest_one_lanes);
 HWY_EXPORT(closest_many_lanes);
 HWY_EXPORT(occluded_one_lanes);
 HWY_EXPORT(occluded_many_lanes);
+HWY_EXPORT(floor_lanes);
 
 int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
                          std::size_t& index) {
@@ -63,6 +68,10 @@ int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t
 
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, int* found) {
     HWY_DYNAMIC_DISPATCH(occluded_many_lanes)(tree, rays, n, t_min, t_max, found);
+}
+
+std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+    return HWY_DYNAMIC_DISPATCH(floor_lanes)(tree, rays, n, t_min, best);
 }
 
 }  // namespace geometry::tree
