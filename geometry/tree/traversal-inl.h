@@ -1,8 +1,8 @@
 // The traversal of a SphereTree, for one ray and for many.  Included inside a
 // namespace, once per Highway target (tree_targets.cpp) or once for the plain
 // build (tree_loops.cpp), after that namespace defines
-//   node_slabs(node, setup, best, keys, flags): for each child slot j,
-//     flags[j] = 1.0 where the ray may meet a sphere of the child at a t no
+//   node_slabs(node, setup, best, keys): for each child slot j, bit j of
+//     the result set where the ray may meet a sphere of the child at a t no
 //     greater than best, and keys[j] a lower bound of every such t (-inf for
 //     a box that holds the origin);
 //   leaf_nearest(tree, ray, first, count, t_min, t_max, nearest);
@@ -27,27 +27,37 @@ struct Pending {
 // than deepest_tree + 1 nodes (tree_data.hpp).
 constexpr std::size_t stack_room = (tree_width - 1) * (deepest_tree + 1) + 1;
 
+// The index of the lowest set bit of a word other than 0.
+inline int lowest_bit(std::uint32_t word) {
+#if defined(__GNUC__) || defined(__clang__)
+    return __builtin_ctz(word);
+#else
+    int bit = 0;
+    while ((word & 1U) == 0) {
+        word >>= 1U;
+        ++bit;
+    }
+    return bit;
+#endif
+}
+
 // The children of `node` the ray may need, pushed farthest first so that the
 // nearest is taken next.
 inline void push_children(const Node& node, const RaySetup& setup, double best, Pending* stack, std::size_t& top) {
     alignas(64) double keys[tree_width];
-    alignas(64) double flags[tree_width];
-    node_slabs(node, setup, best, keys, flags);
-    Pending found[tree_width];
-    std::size_t n = 0;
-    for (std::size_t j = 0; j < tree_width; ++j) {
-        if (flags[j] != 0.0) {
-            // Insertion by key, greatest first.
-            std::size_t at = n++;
-            while (at > 0 && found[at - 1].key < keys[j]) {
-                found[at] = found[at - 1];
-                --at;
-            }
-            found[at] = Pending{node.child[j], node.count[j], keys[j]};
+    std::uint32_t visit = node_slabs(node, setup, best, keys);
+    // Step: the children to visit pushed greatest key first, each inserted
+    // among those already pushed by this node.
+    const std::size_t base = top;
+    while (visit != 0) {
+        const auto j = static_cast<std::size_t>(lowest_bit(visit));
+        visit &= visit - 1;
+        std::size_t at = top++;
+        while (at > base && stack[at - 1].key < keys[j]) {
+            stack[at] = stack[at - 1];
+            --at;
         }
-    }
-    for (std::size_t i = 0; i < n; ++i) {
-        stack[top++] = found[i];
+        stack[at] = Pending{node.child[j], node.count[j], keys[j]};
     }
 }
 

@@ -40,14 +40,15 @@ using DL = hn::CappedTag<float, leaf_most>;
 // The batch closest_hit keeps the same bound privately (batch_spheres.cpp).
 constexpr float filter_least_radius2 = 0x1p-60F;
 
-// flags[j] and keys[j] for each child slot (traversal-inl.h); each step is
-// proved in docs/sphere-tree.md.
-HWY_INLINE void node_slabs(const Node& node, const RaySetup& s, double best, double* keys, double* flags) {
+// The children to visit as bits, and keys[j] for each child slot
+// (traversal-inl.h); each step is proved in docs/sphere-tree.md.
+HWY_INLINE std::uint32_t node_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
     const DB d;
     const DBF df;
     const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
     const auto minus_inf = hn::Neg(inf);
     const auto zero = hn::Zero(d);
+    std::uint32_t visit = 0;
     for (std::size_t j = 0; j < tree_width; j += hn::Lanes(d)) {
         // Step: the padded slabs.  A NaN (a plane through an origin whose
         // direction has a zero there) fails the comparison and is passed over.
@@ -66,9 +67,12 @@ HWY_INLINE void node_slabs(const Node& node, const RaySetup& s, double best, dou
         const auto inside = hn::And(hn::Le(entry, zero), hn::Ge(exit, zero));
         const auto meets =
             hn::And(hn::And(hn::Le(entry, exit), hn::Le(entry, hn::Set(d, best))), hn::Ge(exit, hn::Set(d, s.t_min)));
-        hn::StoreU(hn::IfThenElseZero(hn::Or(inside, meets), hn::Set(d, 1.0)), d, flags + j);
+        std::uint8_t bits[8] = {};
+        hn::StoreMaskBits(d, hn::Or(inside, meets), bits);
+        visit |= std::uint32_t{bits[0]} << j;
         hn::StoreU(hn::IfThenElse(inside, minus_inf, entry), d, keys + j);
     }
+    return visit;
 }
 
 // kept[i] = 1 for the spheres first..first+here (tree order) the filter does

@@ -17,10 +17,11 @@ namespace geometry::tree {
 
 namespace plain {
 
-// flags[j] and keys[j] for each child slot (traversal-inl.h; the proof of
-// each step is docs/sphere-tree.md).
-inline void node_slabs(const Node& node, const RaySetup& s, double best, double* keys, double* flags) {
+// The children to visit as bits, and keys[j] for each child slot
+// (traversal-inl.h; the proof of each step is docs/sphere-tree.md).
+inline std::uint32_t node_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
     constexpr double inf = std::numeric_limits<double>::infinity();
+    std::uint32_t visit = 0;
     for (std::size_t j = 0; j < tree_width; ++j) {
         // Step: the padded slabs; a NaN (a plane through an origin whose
         // direction has a zero there) fails the comparison and is passed over.
@@ -35,9 +36,10 @@ inline void node_slabs(const Node& node, const RaySetup& s, double best, double*
         // Step: a box that holds the origin is always entered, from -inf.
         const bool inside = entry <= 0.0 && exit >= 0.0;
         const bool meets = entry <= exit && entry <= best && exit >= s.t_min;
-        flags[j] = inside || meets ? 1.0 : 0.0;
+        visit |= inside || meets ? std::uint32_t{1} << j : 0U;
         keys[j] = inside ? -inf : entry;
     }
+    return visit;
 }
 
 inline void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count, float t_min,
