@@ -37,8 +37,9 @@ def number(row, key):
 
 def table(rows):
     print("| spheres | rays | tree batch | tree one-ray | loop one-ray | loop batch | rtcIntersect1 | rtcIntersect16 "
-          "| tree / Embree's best | occluded | rtcOccluded16 | occluded / Embree |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
+          "| tree / Embree's best | floor: nodes alone | floor / Embree's best | leaves per ray "
+          "| occluded | rtcOccluded16 | occluded / Embree |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         cells = []
         for key in ("tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16"):
@@ -48,7 +49,8 @@ def table(rows):
         ratio = row["tree"] / best
         occ = row["occluded"] / row["emb_occ16"]
         print(f"| {row['spheres']:,} | {row['rays']} | " + " | ".join(cells) +
-              f" | {ratio:.2f} | {row['occluded']:.1f} | {row['emb_occ16']:.1f} | {occ:.2f} |")
+              f" | {ratio:.2f} | {row['floor']:.1f} | {row['floor'] / best:.2f} | {row['leaves_per_ray']:.1f}"
+              f" | {row['occluded']:.1f} | {row['emb_occ16']:.1f} | {occ:.2f} |")
     print()
     print("| spheres | tree build, ms | Embree set-up + rtcCommitScene, ms | ratio | bytes the tree keeps per sphere |")
     print("|---|---|---|---|---|")
