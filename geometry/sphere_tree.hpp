@@ -18,7 +18,7 @@ struct Access;    // how the routines reach them
 
 // A bounding volume hierarchy over spheres: built once, then read by any
 // number of threads at once.  The index of a sphere is its position in the
-// array it was built from.
+// array it was built from.  A moved-from tree may only be assigned or destroyed.
 class SphereTree {
 public:
     // Copies what it needs of spheres[0..m); the array may go afterwards.

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <stdexcept>
 #include <utility>
 #include <vector>
 
@@ -227,6 +228,10 @@ void build(const Sphere* spheres, std::size_t m, TreeData& tree) {
         }
     }
 
+    // Guard: the traversal's fixed stack holds paths of deepest_tree + 1 nodes.
+    if (tree.depth > deepest_tree + 1) {
+        throw std::logic_error("SphereTree: a path deeper than the traversal's stack");
+    }
     // Step: tree order, then the boxes.
     tree.nodes.shrink_to_fit();
     tree.m = m;

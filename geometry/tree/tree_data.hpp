@@ -20,11 +20,13 @@ constexpr std::size_t leaf_most = 8;
 // The slot of an unused child.
 constexpr std::uint32_t no_child = std::numeric_limits<std::uint32_t>::max();
 
-// The SAH splits at most this deep; below, ranges are halved, so no path is
-// longer than deepest_sah + 32 binary splits for up to 2^32 spheres, and the
-// traversal's stack (traversal.hpp) has room for any tree.
+// The SAH splits at most this deep; below, ranges are halved, so a node's
+// range is at most 1 + deepest_sah + 32 binary splits deep for fewer than
+// 2^32 spheres (the 1: valid spheres apart from the others), a node at most
+// deepest_tree + 1 nodes from the root, and the traversal's stack
+// (traversal-inl.h) has room for any tree.
 constexpr std::size_t deepest_sah = 40;
-constexpr std::size_t deepest_tree = deepest_sah + 32;
+constexpr std::size_t deepest_tree = deepest_sah + 33;
 
 // A node's children: box rows 0-2 the lower corners (x, y, z), rows 3-5 the
 // upper ones, one lane per child, each bound rounded outward to float.  An
