@@ -1,8 +1,13 @@
 #include "render.hpp"
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <limits>
+#include <system_error>
+#include <thread>
 
 #include "random.hpp"
 #include "shade.hpp"
@@ -36,52 +41,57 @@ struct Paths {
     }
 };
 
-}  // namespace
+// Renders one row into pixels[row * width * 3 ...], with buffers of its own.
+class RowRenderer {
+public:
+    RowRenderer(const World& world, const Camera& camera, int width, int height, int samples,
+                const geometry::SphereTree* tree)
+        : world_(world), camera_(camera), width_(width), height_(height), samples_(samples), tree_(tree) {
+        const std::size_t row_paths = static_cast<std::size_t>(width) * static_cast<std::size_t>(samples);
+        colors_.resize(row_paths);
+        hits_.resize(row_paths);
+        index_.resize(row_paths);
+        found_.resize(row_paths);
+    }
 
-std::vector<std::uint8_t> render(const World& world, const Camera& camera, int width, int height, int samples) {
-    const auto columns = static_cast<std::size_t>(width);
-    const auto per_pixel = static_cast<std::size_t>(samples);
-    const std::size_t row_paths = columns * per_pixel;
-    std::vector<std::uint8_t> pixels;
-    pixels.reserve(columns * static_cast<std::size_t>(height) * 3);
-
-    std::vector<Color> colors(row_paths);
-    Paths paths;
-    std::vector<geometry::Hit> hits(row_paths);
-    std::vector<std::size_t> index(row_paths);
-    std::vector<int> found(row_paths);
-    const float far = std::numeric_limits<float>::infinity();
-
-    for (int row = 0; row < height; ++row) {
+    void render_row(int row, std::uint8_t* pixels) {
+        const auto columns = static_cast<std::size_t>(width_);
+        const auto per_pixel = static_cast<std::size_t>(samples_);
+        const float far = std::numeric_limits<float>::infinity();
         // Step: one path per sample of each pixel of the row, each with a
         // generator of its own, so that no path's numbers depend on another's.
-        paths.keep(0);
+        paths_.keep(0);
         for (std::size_t column = 0; column < columns; ++column) {
             for (std::size_t s = 0; s < per_pixel; ++s) {
                 const std::uint64_t pixel = static_cast<std::uint64_t>(row) * columns + column;
                 Random random(pixel * 65536U + s);
-                const double u = (static_cast<double>(column) + random.uniform()) / width;
-                const double v = (static_cast<double>(row) + random.uniform()) / height;
-                paths.rays.push_back(camera.ray(u, v));
-                paths.throughput.push_back({1.0, 1.0, 1.0});
-                paths.random.push_back(random);
-                paths.sample.push_back(column * per_pixel + s);
-                colors[column * per_pixel + s] = {0.0, 0.0, 0.0};
+                const double u = (static_cast<double>(column) + random.uniform()) / width_;
+                const double v = (static_cast<double>(row) + random.uniform()) / height_;
+                paths_.rays.push_back(camera_.ray(u, v));
+                paths_.throughput.push_back({1.0, 1.0, 1.0});
+                paths_.random.push_back(random);
+                paths_.sample.push_back(column * per_pixel + s);
+                colors_[column * per_pixel + s] = {0.0, 0.0, 0.0};
             }
         }
         // Step: every travelling ray of the row against the spheres at once;
         // a ray that leaves takes the sky's colour, one that meets a surface
         // goes on from it, until max_bounces reflections (then it is black).
-        for (int bounce = 0; bounce <= max_bounces && !paths.rays.empty(); ++bounce) {
-            const std::size_t n = paths.rays.size();
-            geometry::closest_hit(paths.rays.data(), n, world.spheres.data(), world.spheres.size(), 0.0F, far,
-                                  hits.data(), index.data(), found.data());
+        for (int bounce = 0; bounce <= max_bounces && !paths_.rays.empty(); ++bounce) {
+            const std::size_t n = paths_.rays.size();
+            if (tree_ != nullptr) {
+                geometry::closest_hit(paths_.rays.data(), n, *tree_, 0.0F, far, hits_.data(), index_.data(),
+                                      found_.data());
+            } else {
+                geometry::closest_hit(paths_.rays.data(), n, world_.spheres.data(), world_.spheres.size(), 0.0F,
+                                      far, hits_.data(), index_.data(), found_.data());
+            }
             std::size_t kept = 0;
             for (std::size_t i = 0; i < n; ++i) {
-                const Color& through = paths.throughput[i];
-                if (found[i] == 0) {
-                    const Color light = sky(paths.rays[i]);
-                    colors[paths.sample[i]] = {through.r * light.r, through.g * light.g, through.b * light.b};
+                const Color& through = paths_.throughput[i];
+                if (found_[i] == 0) {
+                    const Color light = sky(paths_.rays[i]);
+                    colors_[paths_.sample[i]] = {through.r * light.r, through.g * light.g, through.b * light.b};
                     continue;
                 }
                 if (bounce == max_bounces) {
@@ -89,27 +99,88 @@ std::vector<std::uint8_t> render(const World& world, const Camera& camera, int w
                 }
                 Ray out{};
                 Color attenuation{};
-                scatter(paths.rays[i], hits[i], world.materials[index[i]], paths.random[i], out, attenuation);
-                paths.rays[kept] = out;
-                paths.throughput[kept] = {through.r * attenuation.r, through.g * attenuation.g,
-                                          through.b * attenuation.b};
-                paths.random[kept] = paths.random[i];
-                paths.sample[kept] = paths.sample[i];
+                scatter(paths_.rays[i], hits_[i], world_.materials[index_[i]], paths_.random[i], out, attenuation);
+                paths_.rays[kept] = out;
+                paths_.throughput[kept] = {through.r * attenuation.r, through.g * attenuation.g,
+                                           through.b * attenuation.b};
+                paths_.random[kept] = paths_.random[i];
+                paths_.sample[kept] = paths_.sample[i];
                 ++kept;
             }
-            paths.keep(kept);
+            paths_.keep(kept);
         }
         // Step: each pixel's samples summed in order and averaged.
         for (std::size_t column = 0; column < columns; ++column) {
             Color sum{0.0, 0.0, 0.0};
             for (std::size_t s = 0; s < per_pixel; ++s) {
-                const Color& c = colors[column * per_pixel + s];
+                const Color& c = colors_[column * per_pixel + s];
                 sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
             }
-            pixels.push_back(to_byte(sum.r / samples));
-            pixels.push_back(to_byte(sum.g / samples));
-            pixels.push_back(to_byte(sum.b / samples));
+            *pixels++ = to_byte(sum.r / samples_);
+            *pixels++ = to_byte(sum.g / samples_);
+            *pixels++ = to_byte(sum.b / samples_);
         }
+    }
+
+private:
+    const World& world_;
+    const Camera& camera_;
+    int width_, height_, samples_;
+    const geometry::SphereTree* tree_;
+    std::vector<Color> colors_;
+    Paths paths_;
+    std::vector<geometry::Hit> hits_;
+    std::vector<std::size_t> index_;
+    std::vector<int> found_;
+};
+
+}  // namespace
+
+std::vector<std::uint8_t> render(const World& world, const Camera& camera, int width, int height, int samples,
+                                 int threads, const geometry::SphereTree* tree, bool progress) {
+    const std::size_t row_bytes = static_cast<std::size_t>(width) * 3;
+    std::vector<std::uint8_t> pixels(row_bytes * static_cast<std::size_t>(height));
+    // Step: rows handed out one at a time; which thread renders a row
+    // changes none of its bytes.
+    std::atomic<int> next_row{0};
+    std::atomic<int> rows_done{0};
+    const auto work = [&] {
+        RowRenderer renderer(world, camera, width, height, samples, tree);
+        for (int row = next_row++; row < height; row = next_row++) {
+            renderer.render_row(row, pixels.data() + static_cast<std::size_t>(row) * row_bytes);
+            ++rows_done;
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < threads; ++t) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no threads here (a WebAssembly build without them): fewer helpers
+        }
+    }
+    std::thread reporter;
+    std::atomic<bool> finished{false};
+    if (progress) {
+        try {
+            reporter = std::thread([&] {
+                while (!finished) {
+                    std::fprintf(stderr, "\rscene: %d of %d rows", rows_done.load(), height);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                }
+                std::fprintf(stderr, "\rscene: %d of %d rows\n", height, height);
+            });
+        } catch (const std::system_error&) {
+            // no progress line without a thread for it
+        }
+    }
+    work();
+    for (std::thread& helper : helpers) {
+        helper.join();
+    }
+    finished = true;
+    if (reporter.joinable()) {
+        reporter.join();
     }
     return pixels;
 }

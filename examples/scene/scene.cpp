@@ -75,6 +75,47 @@ World make_world() {
     return world;
 }
 
+World make_field(std::size_t small) {
+    World world;
+    add(world, {0.0F, static_cast<float>(-ground_radius), 0.0F}, static_cast<float>(ground_radius),
+        {Surface::diffuse, {0.50, 0.50, 0.46}});
+    const Vec3 large[3] = {{-4.0F, resting_height(-4.0, 0.0, 1.0), 0.0F},
+                           {0.0F, resting_height(0.0, 0.0, 1.0), 0.0F},
+                           {4.0F, resting_height(4.0, 0.0, 1.0), 0.0F}};
+    add(world, large[0], 1.0F, {Surface::diffuse, {0.40, 0.20, 0.10}});
+    add(world, large[1], 1.0F, {Surface::mirror, {0.95, 0.95, 0.95}});
+    add(world, large[2], 1.0F, {Surface::mirror, {0.70, 0.60, 0.50}});
+    // Step: small spheres at random points of a disc, about five to a unit
+    // of ground, none inside a large one.
+    Random random(world_seed + 1);
+    const double reach = std::fmax(8.0, 0.25 * std::sqrt(static_cast<double>(small)));
+    while (world.spheres.size() < small + 4) {
+        const double x = (2.0 * random.uniform() - 1.0) * reach;
+        const double z = (2.0 * random.uniform() - 1.0) * reach;
+        const double radius = 0.05 + 0.07 * random.uniform();
+        const double choice = random.uniform();
+        if (x * x + z * z > reach * reach) {
+            continue;
+        }
+        bool clear = true;
+        for (const Vec3& center : large) {
+            const double dx = x - center.x;
+            const double dz = z - center.z;
+            clear = clear && dx * dx + dz * dz > (1.0 + radius) * (1.0 + radius);
+        }
+        if (!clear) {
+            continue;
+        }
+        const Vec3 center{static_cast<float>(x), resting_height(x, z, radius), static_cast<float>(z)};
+        if (choice < 0.85) {
+            add(world, center, static_cast<float>(radius), {Surface::diffuse, random_color(random, 0.1)});
+        } else {
+            add(world, center, static_cast<float>(radius), {Surface::mirror, random_color(random, 0.6)});
+        }
+    }
+    return world;
+}
+
 Camera make_camera(int width, int height) {
     // Low over the field, looking at the middle sphere, 20 degrees high
     // (0.176 is the tangent of half of that).

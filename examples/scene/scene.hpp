@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 #include "camera.hpp"
@@ -29,6 +30,10 @@ struct World {
 // A huge ground sphere, three large spheres and a field of small ones, placed
 // and coloured by a fixed sequence of the generator: the same world every time.
 World make_world();
+
+// The same ground and large spheres with `small` small spheres strewn over a
+// disc around them (a million make a field to the horizon), for a tree.
+World make_field(std::size_t small);
 
 // The camera that looks at that world, for a picture of width x height pixels.
 Camera make_camera(int width, int height);

@@ -5,6 +5,9 @@
 # MODE=pixels     -DEXPECTED=<file with a SHA-256>: a 64 x 48 picture of 4
 #                 samples per pixel, written as a PPM file, has exactly the
 #                 expected bytes.
+# MODE=threads    -DEXPECTED=<file>: the same picture with 1 and 3 threads has the
+#                 expected bytes, and a field of 3,000 spheres through the tree
+#                 has the same bytes with 1 and 3 threads.
 # MODE=arguments  bad arguments give a usage line and exit status 2.
 # MODE=unwritable a path that cannot be written gives an error, status 1 and
 #                 no file left behind.
@@ -31,10 +34,30 @@ if(MODE STREQUAL "pixels")
         message(FATAL_ERROR "the PPM file's SHA-256 is ${actual}, expected ${expected} (${EXPECTED})")
     endif()
 
+elseif(MODE STREQUAL "threads")
+    file(STRINGS "${EXPECTED}" expected LIMIT_COUNT 1 REGEX "^[0-9a-f]+$")
+    foreach(threads 1 3)
+        run_scene(--threads ${threads} "${work}/scene.ppm" 64 48 4)
+        file(SHA256 "${work}/scene.ppm" actual)
+        if(NOT status STREQUAL "0" OR NOT actual STREQUAL expected)
+            message(FATAL_ERROR "scene --threads ${threads}: status ${status}, SHA-256 ${actual}, expected ${expected}")
+        endif()
+        run_scene(--spheres 3000 --threads ${threads} "${work}/field_${threads}.ppm" 48 32 2)
+        if(NOT status STREQUAL "0")
+            message(FATAL_ERROR "scene --spheres 3000 --threads ${threads} failed with status ${status}: ${err}")
+        endif()
+    endforeach()
+    file(SHA256 "${work}/field_1.ppm" one)
+    file(SHA256 "${work}/field_3.ppm" three)
+    if(NOT one STREQUAL three)
+        message(FATAL_ERROR "the field through the tree differs between 1 and 3 threads")
+    endif()
+
 elseif(MODE STREQUAL "arguments")
     foreach(args "" "${work}/a.ppm;800" "${work}/a.ppm;0;10" "${work}/a.ppm;10;x" "${work}/a.ppm;-5;10"
                  "${work}/a.ppm;20000;10" "${work}/a.ppm;4;3;0" "${work}/a.ppm;4;3;5000" "${work}/a.ppm;4;3;2x"
-                 "${work}/a.ppm;1;2;3;4" "${work}/a.jpg" "${work}/a.ppm.partial")
+                 "${work}/a.ppm;1;2;3;4" "${work}/a.jpg" "${work}/a.ppm.partial" "--threads;0;${work}/a.ppm"
+                 "--spheres;x;${work}/a.ppm" "--colour;2;${work}/a.ppm" "--threads;2000;${work}/a.ppm")
         run_scene(${args})
         if(NOT status STREQUAL "2" OR NOT err MATCHES "usage: scene <output.ppm|output.png>")
             message(FATAL_ERROR "scene ${args}: status ${status}, expected 2 and a usage line; got:\n${err}")

@@ -1,0 +1,427 @@
+// The tree beside Embree 3's BVH over sphere points (RTC_GEOMETRY_TYPE_SPHERE_POINT,
+// one thread), over scenes of 1 to 1,048,576 spheres and two sets of 65,536
+// rays: camera rays from one origin on a pixel grid, and scattered rays from
+// random spheres' surfaces in random directions (outward), as bounces make
+// them.  Per ray: the tree's batch and one-ray closest_hit, the array's loop
+// (one-ray and batch, up to 16,384 spheres, on a slice of the rays),
+// rtcIntersect1 and rtcIntersect16 (ray set-up counted); the tree's occluded
+// against rtcOccluded16; the build against Embree's geometry set-up and
+// rtcCommitScene; bytes the tree keeps per sphere.  Each figure is the
+// median of interleaved rounds.  Writes a table on stdout and, with --json
+// <path>, the figures for docs/draw_tree.py.
+//
+//   tree_bench [--rounds N] [--largest M] [--json path]
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <map>
+#include <new>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "geometry/geometry.hpp"
+#include "geometry/tree/access.hpp"
+#include "geometry/tree/tree_dispatch.hpp"
+#if RAYSPHERE_EMBREE
+#include <embree3/rtcore.h>
+#endif
+
+// Step: every allocation counted, so that the tree's bytes are what it asked for.
+namespace {
+std::size_t live_bytes = 0;
+}  // namespace
+
+void* operator new(std::size_t size) {
+    void* block = std::malloc(size + 16);
+    if (block == nullptr) {
+        throw std::bad_alloc();
+    }
+    std::memcpy(block, &size, sizeof size);
+    live_bytes += size;
+    return static_cast<char*>(block) + 16;
+}
+void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, std::align_val_t align) {
+    // Over-aligned blocks: the size, then the offset to the malloc'ed block.
+    const auto a = static_cast<std::size_t>(align);
+    char* raw = static_cast<char*>(std::malloc(size + a + 32));
+    if (raw == nullptr) {
+        throw std::bad_alloc();
+    }
+    char* user = raw + 32;
+    user += (a - reinterpret_cast<std::uintptr_t>(user) % a) % a;
+    const std::size_t offset = static_cast<std::size_t>(user - raw);
+    std::memcpy(user - 16, &size, sizeof size);
+    std::memcpy(user - 8, &offset, sizeof offset);
+    live_bytes += size;
+    return user;
+}
+void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
+void operator delete(void* p) noexcept {
+    if (p != nullptr) {
+        char* block = static_cast<char*>(p) - 16;
+        std::size_t size = 0;
+        std::memcpy(&size, block, sizeof size);
+        live_bytes -= size;
+        std::free(block);
+    }
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete(void* p, std::align_val_t) noexcept {
+    if (p != nullptr) {
+        char* user = static_cast<char*>(p);
+        std::size_t size = 0;
+        std::size_t offset = 0;
+        std::memcpy(&size, user - 16, sizeof size);
+        std::memcpy(&offset, user - 8, sizeof offset);
+        live_bytes -= size;
+        std::free(user - offset);
+    }
+}
+void operator delete[](void* p, std::align_val_t a) noexcept { operator delete(p, a); }
+void operator delete(void* p, std::size_t, std::align_val_t a) noexcept { operator delete(p, a); }
+void operator delete[](void* p, std::size_t, std::align_val_t a) noexcept { operator delete(p, a); }
+
+namespace {
+
+using geometry::Hit;
+using geometry::Ray;
+using geometry::Sphere;
+using geometry::SphereTree;
+using geometry::Vec3;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t side = 256;  // camera pixels per side: 65,536 rays
+constexpr std::size_t loop_most = 16384;
+constexpr float far_t = INFINITY;
+
+// m spheres of radius 0.2 to 0.4 at random points of a cube of m unit cells.
+std::vector<Sphere> scene(std::size_t m) {
+    std::mt19937 rng(static_cast<std::uint32_t>(m) * 2654435761U);
+    const double extent = std::cbrt(static_cast<double>(m));
+    std::uniform_real_distribution<double> place(-extent / 2, extent / 2);
+    std::uniform_real_distribution<double> size(0.2, 0.4);
+    std::vector<Sphere> spheres;
+    for (std::size_t i = 0; i < m; ++i) {
+        spheres.push_back({{static_cast<float>(place(rng)), static_cast<float>(place(rng)),
+                            static_cast<float>(place(rng))},
+                           static_cast<float>(size(rng))});
+    }
+    if (m == 1) {
+        spheres[0] = {{0.0F, 0.0F, 0.0F}, 0.3F};
+    }
+    return spheres;
+}
+
+// A pinhole at (0, 0, -1.5 e - 1) looking along +z, where the scene spans e:
+// the view takes in the whole front of the cube.
+std::vector<Ray> camera(std::size_t m) {
+    const double extent = std::cbrt(static_cast<double>(m));
+    const auto z = static_cast<float>(-1.5 * extent - 1.0);
+    std::vector<Ray> rays;
+    for (std::size_t y = 0; y < side; ++y) {
+        for (std::size_t x = 0; x < side; ++x) {
+            rays.push_back({{0.0F, 0.0F, z},
+                            {static_cast<float>(((static_cast<double>(x) + 0.5) / side * 2 - 1) * 0.5),
+                             static_cast<float>(((static_cast<double>(y) + 0.5) / side * 2 - 1) * 0.5), 1.0F}});
+        }
+    }
+    return rays;
+}
+
+// Origins on random spheres' surfaces, directions random in the outward half.
+std::vector<Ray> scattered(const std::vector<Sphere>& spheres) {
+    std::mt19937 rng(99);
+    std::normal_distribution<double> normal;
+    std::uniform_int_distribution<std::size_t> pick(0, spheres.size() - 1);
+    std::vector<Ray> rays;
+    while (rays.size() < side * side) {
+        const Sphere& s = spheres[pick(rng)];
+        double u[3] = {normal(rng), normal(rng), normal(rng)};
+        double v[3] = {normal(rng), normal(rng), normal(rng)};
+        const double lu = std::sqrt(u[0] * u[0] + u[1] * u[1] + u[2] * u[2]);
+        const double lv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+        const double k = (u[0] * v[0] + u[1] * v[1] + u[2] * v[2]) < 0 ? -1.0 : 1.0;
+        rays.push_back({{static_cast<float>(s.center.x + s.radius * u[0] / lu),
+                         static_cast<float>(s.center.y + s.radius * u[1] / lu),
+                         static_cast<float>(s.center.z + s.radius * u[2] / lu)},
+                        {static_cast<float>(k * v[0] / lv), static_cast<float>(k * v[1] / lv),
+                         static_cast<float>(k * v[2] / lv)}});
+    }
+    return rays;
+}
+
+double seconds_since(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+#if RAYSPHERE_EMBREE
+// Embree's scene over the same spheres: geometry set-up and commit timed together.
+struct EmbreeScene {
+    RTCScene scene = nullptr;
+    double build_seconds = 0.0;
+    EmbreeScene(RTCDevice device, const std::vector<Sphere>& spheres) {
+        const Clock::time_point start = Clock::now();
+        scene = rtcNewScene(device);
+        RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_SPHERE_POINT);
+        auto* vertex = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
+                                                                   RTC_FORMAT_FLOAT4, 4 * sizeof(float),
+                                                                   spheres.size()));
+        for (const Sphere& s : spheres) {
+            *vertex++ = s.center.x;
+            *vertex++ = s.center.y;
+            *vertex++ = s.center.z;
+            *vertex++ = s.radius;
+        }
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometry(scene, geometry);
+        rtcReleaseGeometry(geometry);
+        rtcCommitScene(scene);
+        build_seconds = seconds_since(start);
+    }
+    ~EmbreeScene() { rtcReleaseScene(scene); }
+    EmbreeScene(const EmbreeScene&) = delete;
+    EmbreeScene& operator=(const EmbreeScene&) = delete;
+
+    void intersect1(const std::vector<Ray>& rays, std::vector<int>& found) const {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            RTCRayHit r{};
+            r.ray.org_x = rays[i].origin.x;
+            r.ray.org_y = rays[i].origin.y;
+            r.ray.org_z = rays[i].origin.z;
+            r.ray.dir_x = rays[i].direction.x;
+            r.ray.dir_y = rays[i].direction.y;
+            r.ray.dir_z = rays[i].direction.z;
+            r.ray.tnear = 0.0F;
+            r.ray.tfar = far_t;
+            r.ray.mask = ~0U;
+            r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+            rtcIntersect1(scene, &context, &r);
+            found[i] = r.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
+        }
+    }
+
+    template <bool occlusion>
+    void sixteen(const std::vector<Ray>& rays, std::vector<int>& found) const {
+        RTCIntersectContext context;
+        rtcInitIntersectContext(&context);
+        for (std::size_t i = 0; i < rays.size(); i += 16) {
+            alignas(64) RTCRayHit16 packet{};
+            alignas(64) int valid[16];
+            for (std::size_t j = 0; j < 16; ++j) {
+                const Ray& ray = rays[std::min(i + j, rays.size() - 1)];
+                valid[j] = i + j < rays.size() ? -1 : 0;
+                packet.ray.org_x[j] = ray.origin.x;
+                packet.ray.org_y[j] = ray.origin.y;
+                packet.ray.org_z[j] = ray.origin.z;
+                packet.ray.dir_x[j] = ray.direction.x;
+                packet.ray.dir_y[j] = ray.direction.y;
+                packet.ray.dir_z[j] = ray.direction.z;
+                packet.ray.tnear[j] = 0.0F;
+                packet.ray.tfar[j] = far_t;
+                packet.ray.mask[j] = ~0U;
+                packet.hit.geomID[j] = RTC_INVALID_GEOMETRY_ID;
+            }
+            if (occlusion) {
+                rtcOccluded16(valid, scene, &context, &packet.ray);
+            } else {
+                rtcIntersect16(valid, scene, &context, &packet);
+            }
+            for (std::size_t j = 0; j < 16 && i + j < rays.size(); ++j) {
+                found[i + j] = occlusion ? (packet.ray.tfar[j] < 0.0F ? 1 : 0)
+                                         : (packet.hit.geomID[j] != RTC_INVALID_GEOMETRY_ID ? 1 : 0);
+            }
+        }
+    }
+};
+#endif
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int rounds = 5;
+    std::size_t largest = 1048576;
+    const char* json = nullptr;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (std::strcmp(argv[i], "--rounds") == 0) {
+            rounds = std::atoi(argv[i + 1]);
+        } else if (std::strcmp(argv[i], "--largest") == 0) {
+            largest = static_cast<std::size_t>(std::atol(argv[i + 1]));
+        } else if (std::strcmp(argv[i], "--json") == 0) {
+            json = argv[i + 1];
+        }
+    }
+#if RAYSPHERE_EMBREE
+    RTCDevice device = rtcNewDevice("threads=1");
+#endif
+    std::FILE* out = json != nullptr ? std::fopen(json, "w") : nullptr;
+    if (out != nullptr) {
+        std::fprintf(out, "[\n");
+    }
+    bool first_row = true;
+    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays", "tree", "tree_one",
+                "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16", "floor", "leaves", "hits");
+    for (const std::size_t m : {std::size_t{1}, std::size_t{64}, std::size_t{1024}, std::size_t{16384},
+                                std::size_t{262144}, std::size_t{1048576}}) {
+        if (m > largest) {
+            break;
+        }
+        const std::vector<Sphere> spheres = scene(m);
+        // Step: builds, interleaved with Embree's, medians.
+        std::vector<double> tree_build, embree_build;
+        std::size_t bytes = 0;
+        for (int round = 0; round < rounds; ++round) {
+            const std::size_t before = live_bytes;
+            const Clock::time_point start = Clock::now();
+            const SphereTree tree(spheres.data(), m);
+            tree_build.push_back(seconds_since(start));
+            bytes = live_bytes - before;
+#if RAYSPHERE_EMBREE
+            const EmbreeScene peer(device, spheres);
+            embree_build.push_back(peer.build_seconds);
+#endif
+        }
+        const SphereTree tree(spheres.data(), m);
+#if RAYSPHERE_EMBREE
+        const EmbreeScene peer(device, spheres);
+#endif
+        for (const char* set : {"camera", "scattered"}) {
+            const std::vector<Ray> rays = std::strcmp(set, "camera") == 0 ? camera(m) : scattered(spheres);
+            const std::size_t n = rays.size();
+            std::vector<Hit> hits(n);
+            std::vector<std::size_t> index(n);
+            std::vector<int> found(n);
+            // The loop on a slice of the rays: every ray meets every sphere.
+            const std::size_t slice = m <= 64 ? n : std::max<std::size_t>(256, n * 64 / m);
+            std::map<std::string, std::function<double()>> runs;
+            const auto per_ray = [](std::size_t count, Clock::time_point start) {
+                return seconds_since(start) * 1e9 / static_cast<double>(count);
+            };
+            runs["tree"] = [&] {
+                const Clock::time_point start = Clock::now();
+                geometry::closest_hit(rays.data(), n, tree, 0.0F, far_t, hits.data(), index.data(), found.data());
+                return per_ray(n, start);
+            };
+            runs["tree_one"] = [&] {
+                const Clock::time_point start = Clock::now();
+                for (std::size_t i = 0; i < n; ++i) {
+                    found[i] = geometry::closest_hit(rays[i], tree, 0.0F, far_t, hits[i], index[i]);
+                }
+                return per_ray(n, start);
+            };
+            runs["occluded"] = [&] {
+                const Clock::time_point start = Clock::now();
+                geometry::occluded(rays.data(), n, tree, 0.0F, far_t, found.data());
+                return per_ray(n, start);
+            };
+            if (m <= loop_most) {
+                runs["loop_one"] = [&] {
+                    const Clock::time_point start = Clock::now();
+                    for (std::size_t i = 0; i < slice; ++i) {
+                        found[i] = geometry::closest_hit(rays[i * (n / slice)], spheres.data(), m, 0.0F, far_t,
+                                                         hits[i], index[i]);
+                    }
+                    return per_ray(slice, start);
+                };
+                runs["loop_bat"] = [&] {
+                    // Whole rows of the camera, so that the fan filter sees fans.
+                    const Clock::time_point start = Clock::now();
+                    geometry::closest_hit(rays.data(), slice, spheres.data(), m, 0.0F, far_t, hits.data(),
+                                          index.data(), found.data());
+                    return per_ray(slice, start);
+                };
+            }
+#if RAYSPHERE_EMBREE
+            runs["embree1"] = [&] {
+                const Clock::time_point start = Clock::now();
+                peer.intersect1(rays, found);
+                return per_ray(n, start);
+            };
+            runs["embree16"] = [&] {
+                const Clock::time_point start = Clock::now();
+                peer.sixteen<false>(rays, found);
+                return per_ray(n, start);
+            };
+            runs["emb_occ16"] = [&] {
+                const Clock::time_point start = Clock::now();
+                peer.sixteen<true>(rays, found);
+                return per_ray(n, start);
+            };
+#endif
+            // The floor: the same traversal, best fixed at the answer's t, no leaf tested.
+            geometry::closest_hit(rays.data(), n, tree, 0.0F, far_t, hits.data(), index.data(), found.data());
+            std::vector<double> answers(n);
+            for (std::size_t i = 0; i < n; ++i) {
+                answers[i] = found[i] == 1 ? double{hits[i].t} : double{far_t};
+            }
+            std::size_t leaves = 0;
+            runs["floor"] = [&] {
+                const Clock::time_point start = Clock::now();
+                leaves = geometry::tree::floor_dispatch(geometry::tree::Access::of(tree), rays.data(), n, 0.0F,
+                                                        answers.data());
+                return per_ray(n, start);
+            };
+            std::map<std::string, std::vector<double>> times;
+            for (int round = 0; round < rounds; ++round) {
+                for (auto& [name, run] : runs) {
+                    times[name].push_back(run());
+                }
+            }
+            geometry::closest_hit(rays.data(), n, tree, 0.0F, far_t, hits.data(), index.data(), found.data());
+            std::size_t hit_count = 0;
+            for (int f : found) {
+                hit_count += static_cast<std::size_t>(f);
+            }
+            const auto figure = [&](const char* name) { return times.count(name) ? median(times[name]) : NAN; };
+            const double leaves_per_ray = static_cast<double>(leaves) / static_cast<double>(n);
+            std::printf("%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9zu\n", m, set,
+                        figure("tree"), figure("tree_one"), figure("loop_one"), figure("loop_bat"), figure("embree1"),
+                        figure("embree16"), figure("occluded"), figure("emb_occ16"), figure("floor"), leaves_per_ray,
+                        hit_count);
+            if (out != nullptr) {
+                std::fprintf(out, "%s{\"spheres\": %zu, \"rays\": \"%s\"", first_row ? "" : ",\n", m, set);
+                for (const char* name :
+                     {"tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16",
+                      "floor"}) {
+                    if (times.count(name)) {
+                        std::fprintf(out, ", \"%s\": %.2f", name, figure(name));
+                    }
+                }
+                std::fprintf(out, ", \"leaves_per_ray\": %.2f", leaves_per_ray);
+                std::fprintf(out, ", \"build_ms\": %.3f, \"embree_build_ms\": %.3f, \"bytes_per_sphere\": %.1f}",
+                             median(tree_build) * 1e3, embree_build.empty() ? NAN : median(embree_build) * 1e3,
+                             static_cast<double>(bytes) / static_cast<double>(m));
+                first_row = false;
+            }
+        }
+        std::printf("%9zu build: tree %.3f ms, embree %.3f ms; tree keeps %.1f bytes per sphere\n", m,
+                    median(tree_build) * 1e3, embree_build.empty() ? NAN : median(embree_build) * 1e3,
+                    static_cast<double>(bytes) / static_cast<double>(m));
+        std::fflush(stdout);
+    }
+    if (out != nullptr) {
+        std::fprintf(out, "\n]\n");
+        std::fclose(out);
+    }
+#if RAYSPHERE_EMBREE
+    rtcReleaseDevice(device);
+#endif
+    return 0;
+}

@@ -1,0 +1,231 @@
+// The tree's kernel in lanes, per Highway target: a node's children's slabs
+// in double lanes (one child per lane, the float boxes widened exactly), a
+// leaf's spheres through the certain-miss filter in float lanes, then the
+// exact double path (sphere.hpp) for the lanes it leaves.  Then the
+// traversal itself (traversal-inl.h) in the target's namespace.  Included
+// once per target from tree_targets.cpp (Highway's -inl.h style).
+
+#if defined(GEOMETRY_TREE_LANES_INL_H_) == defined(HWY_TARGET_TOGGLE)
+#ifdef GEOMETRY_TREE_LANES_INL_H_
+#undef GEOMETRY_TREE_LANES_INL_H_
+#else
+#define GEOMETRY_TREE_LANES_INL_H_
+#endif
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+#include "geometry/lanes/certain_miss-inl.h"
+#include "geometry/geometry.hpp"
+#include "geometry/spheres/sphere_quadratic.hpp"
+#include "geometry/spheres/validity.hpp"
+#include "geometry/tree/leaf_exact.hpp"
+#include "geometry/tree/ray_setup.hpp"
+#include "geometry/tree/tree_data.hpp"
+
+#include <hwy/highway.h>
+
+HWY_BEFORE_NAMESPACE();
+namespace geometry::tree::HWY_NAMESPACE {
+namespace hn = hwy::HWY_NAMESPACE;
+
+// One child per double lane, as many lanes as a node has children at most.
+using DB = hn::CappedTag<double, tree_width>;
+using DBF = hn::Rebind<float, DB>;
+// One sphere of a leaf per float lane.
+using DL = hn::CappedTag<float, leaf_most>;
+
+// The squared radii, as floats, that the certain-miss filter's proof covers
+// (docs/miss-filter.md, "The range"); other spheres go the exact way only.
+// The batch closest_hit keeps the same bound privately (batch_spheres.cpp).
+constexpr float filter_least_radius2 = 0x1p-60F;
+
+// The children to visit as bits, and keys[j] for each child slot
+// (traversal-inl.h); each step is proved in docs/sphere-tree.md.
+HWY_INLINE std::uint32_t node_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
+    const DB d;
+    const DBF df;
+    const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
+    const auto minus_inf = hn::Neg(inf);
+    const auto zero = hn::Zero(d);
+    std::uint32_t visit = 0;
+    for (std::size_t j = 0; j < tree_width; j += hn::Lanes(d)) {
+        // Step: the padded slabs.  A NaN (a plane through an origin whose
+        // direction has a zero there) fails the comparison and is passed over.
+        auto entry = minus_inf;
+        auto exit = inf;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto near_plane = hn::PromoteTo(d, hn::LoadU(df, node.box[s.near_row[i]] + j));
+            const auto far_plane = hn::PromoteTo(d, hn::LoadU(df, node.box[s.far_row[i]] + j));
+            const auto inv = hn::Set(d, s.inv[i]);
+            const auto near = hn::Mul(hn::Sub(near_plane, hn::Set(d, s.near_offset[i])), inv);
+            const auto far = hn::Mul(hn::Sub(far_plane, hn::Set(d, s.far_offset[i])), inv);
+            entry = hn::IfThenElse(hn::Gt(near, entry), near, entry);
+            exit = hn::IfThenElse(hn::Lt(far, exit), far, exit);
+        }
+        // Step: a box that holds the origin is always entered, from -inf.
+        const auto inside = hn::And(hn::Le(entry, zero), hn::Ge(exit, zero));
+        const auto meets =
+            hn::And(hn::And(hn::Le(entry, exit), hn::Le(entry, hn::Set(d, best))), hn::Ge(exit, hn::Set(d, s.t_min)));
+        std::uint8_t bits[8] = {};
+        hn::StoreMaskBits(d, hn::Or(inside, meets), bits);
+        visit |= std::uint32_t{bits[0]} << j;
+        hn::StoreU(hn::IfThenElse(inside, minus_inf, entry), d, keys + j);
+    }
+    return visit;
+}
+
+// kept[i] = 1 for the spheres first..first+here (tree order) the filter does
+// not take for certain misses, 0 for the rest; returns whether any is kept.
+HWY_INLINE bool leaf_survivors(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t here,
+                               float* kept) {
+    const DL d;
+    const auto cx = hn::LoadU(d, tree.cx.data() + first);
+    const auto cy = hn::LoadU(d, tree.cy.data() + first);
+    const auto cz = hn::LoadU(d, tree.cz.data() + first);
+    const auto r = hn::LoadU(d, tree.r.data() + first);
+    // Step: origin minus centre and the squared radius, in float as the filter takes them.
+    const auto fx = hn::Sub(hn::Set(d, ray.origin.x), cx);
+    const auto fy = hn::Sub(hn::Set(d, ray.origin.y), cy);
+    const auto fz = hn::Sub(hn::Set(d, ray.origin.z), cz);
+    const auto r2 = hn::Mul(r, r);
+    const auto covered = hn::And(hn::Ge(r2, hn::Set(d, filter_least_radius2)),
+                                 hn::Le(r2, hn::Set(d, geometry::HWY_NAMESPACE::certain_miss_greatest_length2)));
+    const auto miss = hn::And(
+        covered, geometry::HWY_NAMESPACE::certain_miss(d, fx, fy, fz, hn::Set(d, ray.direction.x),
+                                                       hn::Set(d, ray.direction.y), hn::Set(d, ray.direction.z), r2));
+    const auto keep = hn::AndNot(miss, hn::FirstN(d, here));
+    hn::StoreU(hn::IfThenElseZero(keep, hn::Set(d, 1.0F)), d, kept);
+    return !hn::AllFalse(d, keep);
+}
+
+// One sphere per double lane, as many lanes as a leaf has spheres at most.
+using DS = hn::CappedTag<double, leaf_most>;
+using DSF = hn::Rebind<float, DS>;
+
+// (x + y) + z: sums run left to right, as in sphere.hpp.
+template <class V>
+HWY_INLINE V sum3(V x, V y, V z) {
+    return hn::Add(hn::Add(x, y), z);
+}
+
+// The exact path of sphere.hpp (sphere_quadratic, sphere_roots, root_in) for
+// the spheres first.. of a leaf, one per lane: every operation there is one
+// IEEE double operation here, in the same order, so each lane's t is the
+// one-sphere t's bits.  t[i] gets the first root in (t_min, t_max), or NaN
+// where there is none; far[i] 1 where it is the far root.
+HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t here, double t_min,
+                           double t_max, double* t, double* far) {
+    const DS d;
+    const DSF df;
+    const auto cx = hn::PromoteTo(d, hn::LoadU(df, tree.cx.data() + first));
+    const auto cy = hn::PromoteTo(d, hn::LoadU(df, tree.cy.data() + first));
+    const auto cz = hn::PromoteTo(d, hn::LoadU(df, tree.cz.data() + first));
+    const auto r = hn::PromoteTo(d, hn::LoadU(df, tree.r.data() + first));
+    // Step: valid_sphere in lanes: finite centre, 0 < r < inf; and the leaf's lanes only.
+    const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
+    const auto finite = [&](decltype(cx) v) { return hn::Lt(hn::Abs(v), inf); };
+    const auto valid = hn::And(hn::And(hn::And(finite(cx), finite(cy)), hn::And(finite(cz), hn::Lt(r, inf))),
+                               hn::And(hn::Gt(r, hn::Zero(d)), hn::FirstN(d, here)));
+    const auto dx = hn::Set(d, double{ray.direction.x});
+    const auto dy = hn::Set(d, double{ray.direction.y});
+    const auto dz = hn::Set(d, double{ray.direction.z});
+    const auto r2 = hn::Mul(r, r);  // exact
+    // Step: offset of the origin from the centre.
+    const auto fx = hn::Sub(hn::Set(d, double{ray.origin.x}), cx);
+    const auto fy = hn::Sub(hn::Set(d, double{ray.origin.y}), cy);
+    const auto fz = hn::Sub(hn::Set(d, double{ray.origin.z}), cz);
+    // Step: coefficients.
+    const auto a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
+    const auto b = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
+    // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
+    const auto xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
+    const auto xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
+    const auto xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
+    const auto disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
+    const auto real = hn::And(valid, hn::Ge(disc, hn::Zero(d)));  // not negative, not NaN
+    if (hn::AllFalse(d, real)) {
+        return false;
+    }
+    const auto c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
+    // Step: the stable root pair; q_root has the sign of b, so it never cancels.
+    // Lanes with no real root take disc 0 here, so that no lane traps or warns.
+    const auto root = hn::Sqrt(hn::IfThenElseZero(real, disc));
+    const auto q_root = hn::Add(b, hn::CopySign(root, b));
+    const auto t1 = hn::Div(q_root, a);
+    const auto zero_q = hn::Eq(q_root, hn::Zero(d));
+    const auto t2 = hn::IfThenElse(zero_q, t1, hn::Div(c, hn::IfThenElse(zero_q, hn::Set(d, 1.0), q_root)));
+    const auto ordered = hn::Lt(t1, t2);
+    const auto near = hn::IfThenElse(ordered, t1, t2);
+    const auto far_t = hn::IfThenElse(ordered, t2, t1);
+    // Step: the first root inside the open interval.
+    const auto lower = hn::Set(d, t_min);
+    const auto upper = hn::Set(d, t_max);
+    const auto near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, upper)));
+    const auto far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far_t), hn::Lt(far_t, upper))));
+    const auto found = hn::Or(near_in, far_in);
+    if (hn::AllFalse(d, found)) {
+        return false;
+    }
+    const auto nan = hn::Set(d, std::numeric_limits<double>::quiet_NaN());
+    hn::StoreU(hn::IfThenElse(near_in, near, hn::IfThenElse(far_in, far_t, nan)), d, t);
+    hn::StoreU(hn::IfThenElseZero(far_in, hn::Set(d, 1.0)), d, far);
+    return true;
+}
+
+HWY_INLINE void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count, float t_min,
+                             float t_max, Nearest& nearest) {
+    const std::size_t float_lanes = hn::Lanes(DL());
+    const std::size_t double_lanes = hn::Lanes(DS());
+    // Step: certain misses in float lanes; a leaf they all miss is done.
+    bool any = false;
+    for (std::size_t j = 0; j < count && !any; j += float_lanes) {
+        HWY_ALIGN float kept[leaf_most];
+        any = leaf_survivors(tree, ray, first + j, count - j < float_lanes ? count - j : float_lanes, kept);
+    }
+    if (!any) {
+        return;
+    }
+    // Step: the exact roots in double lanes, then the least (t, index) in order.
+    for (std::size_t j = 0; j < count; j += double_lanes) {
+        const std::size_t here = count - j < double_lanes ? count - j : double_lanes;
+        HWY_ALIGN double t[leaf_most];
+        HWY_ALIGN double far[leaf_most];
+        if (!leaf_roots(tree, ray, first + j, here, t_min, t_max, t, far)) {
+            continue;
+        }
+        for (std::size_t i = 0; i < here; ++i) {
+            const std::size_t k = first + j + i;
+            const std::uint32_t index = tree.order[k];
+            if (t[i] < nearest.t || (t[i] == nearest.t && index < nearest.index)) {
+                nearest = Nearest{t[i], k, index, far[i] != 0.0};
+            }
+        }
+    }
+}
+
+HWY_INLINE bool leaf_any(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count, float t_min,
+                         float t_max) {
+    const std::size_t lanes = hn::Lanes(DL());
+    for (std::size_t j = 0; j < count; j += lanes) {
+        const std::size_t here = count - j < lanes ? count - j : lanes;
+        HWY_ALIGN float kept[leaf_most];
+        if (!leaf_survivors(tree, ray, first + j, here, kept)) {
+            continue;
+        }
+        for (std::size_t i = 0; i < here; ++i) {
+            if (kept[i] != 0.0F && exact_any(tree, ray, first + j + i, t_min, t_max)) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+#include "geometry/tree/traversal-inl.h"
+
+}  // namespace geometry::tree::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#endif  // GEOMETRY_TREE_LANES_INL_H_

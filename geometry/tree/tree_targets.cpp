@@ -1,0 +1,78 @@
+// The tree's routines compiled once per Highway target (tree_lanes-inl.h),
+// chosen at run time for the processor.
+
+#include <cstddef>
+
+#include "geometry/geometry.hpp"
+#include "geometry/tree/tree_data.hpp"
+#include "geometry/tree/tree_dispatch.hpp"
+
+// Re-includes this file once per target.
+#undef HWY_TARGET_INCLUDE
+#define HWY_TARGET_INCLUDE "geometry/tree/tree_targets.cpp"
+#include <hwy/foreach_target.h>  // IWYU pragma: keep
+
+#include <hwy/highway.h>
+
+#include "geometry/tree/tree_lanes-inl.h"
+
+HWY_BEFORE_NAMESPACE();
+namespace geometry::tree::HWY_NAMESPACE {
+
+int closest_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit, std::size_t& index) {
+    return closest_one(tree, ray, t_min, t_max, hit, index);
+}
+
+void closest_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
+                        std::size_t* index, int* found) {
+    closest_many(tree, rays, n, t_min, t_max, hits, index, found);
+}
+
+int occluded_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float t_max) {
+    return occluded_one(tree, ray, t_min, t_max);
+}
+
+void occluded_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, int* found) {
+    occluded_many(tree, rays, n, t_min, t_max, found);
+}
+
+std::size_t floor_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+    return leaves_reached_many(tree, rays, n, t_min, best);
+}
+
+}  // namespace geometry::tree::HWY_NAMESPACE
+HWY_AFTER_NAMESPACE();
+
+#if HWY_ONCE
+namespace geometry::tree {
+
+HWY_EXPORT(closest_one_lanes);
+HWY_EXPORT(closest_many_lanes);
+HWY_EXPORT(occluded_one_lanes);
+HWY_EXPORT(occluded_many_lanes);
+HWY_EXPORT(floor_lanes);
+
+int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
+                         std::size_t& index) {
+    return HWY_DYNAMIC_DISPATCH(closest_one_lanes)(tree, ray, t_min, t_max, hit, index);
+}
+
+void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
+                          std::size_t* index, int* found) {
+    HWY_DYNAMIC_DISPATCH(closest_many_lanes)(tree, rays, n, t_min, t_max, hits, index, found);
+}
+
+int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max) {
+    return HWY_DYNAMIC_DISPATCH(occluded_one_lanes)(tree, ray, t_min, t_max);
+}
+
+void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, int* found) {
+    HWY_DYNAMIC_DISPATCH(occluded_many_lanes)(tree, rays, n, t_min, t_max, found);
+}
+
+std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+    return HWY_DYNAMIC_DISPATCH(floor_lanes)(tree, rays, n, t_min, best);
+}
+
+}  // namespace geometry::tree
+#endif  // HWY_ONCE

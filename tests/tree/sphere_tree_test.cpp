@@ -1,0 +1,333 @@
+// The tree against the loop: closest_hit over a SphereTree gives the bits
+// closest_hit over the array gives, for one ray and for many, and occluded
+// is 1 exactly where a hit is found, on every target.  One property, checked
+// over a table of scenes made to break trees (docs/sphere-tree.md names the
+// edges) and over random scenes; then update() against a tree built afresh.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "lanes/each_target.hpp"
+#include "float_bits.hpp"
+#include "geometry/geometry.hpp"
+
+namespace {
+
+using geometry::Hit;
+using geometry::Ray;
+using geometry::Sphere;
+using geometry::SphereTree;
+using geometry::Vec3;
+using test_support::describe;
+using test_support::same_bits;
+using test_support::sentinel_hit;
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr std::size_t guard_index = 54321;
+constexpr int guard_found = -7;
+
+// Emulated targets run a smaller table (RAYSPHERE_TREE_SMALL).
+#if RAYSPHERE_TREE_SMALL
+constexpr std::size_t copies_of_one = 1000;
+constexpr int random_scenes = 4;
+constexpr std::size_t rays_per_scene = 6;
+#else
+constexpr std::size_t copies_of_one = 100000;
+constexpr int random_scenes = 24;
+constexpr std::size_t rays_per_scene = 12;
+#endif
+
+float up(float x) { return std::nextafter(x, inf); }
+float down(float x) { return std::nextafter(x, -inf); }
+
+// The intervals every ray is tried with: the whole line, t > 0, empty and
+// NaN ones, and, where the loop finds a hit at t over (-inf, inf), intervals
+// that end at t's float and its neighbours on either side.
+std::vector<std::pair<float, float>> intervals_for(const Ray& ray, const std::vector<Sphere>& spheres,
+                                                   bool all = true) {
+    std::vector<std::pair<float, float>> out = {{0.0F, inf}, {-inf, inf}};
+    if (!all) {
+        return out;
+    }
+    out.insert(out.end(), {{1.0F, 1.0F}, {2.0F, 1.0F}, {nan, inf}, {0.0F, nan}, {-inf, -inf}});
+    for (const float t_min : {-inf, 0.0F}) {
+        Hit hit{};
+        std::size_t index = 0;
+        if (geometry::closest_hit(ray, spheres.data(), spheres.size(), t_min, inf, hit, index) == 1) {
+            const float t = hit.t;
+            for (const float end : {down(t), t, up(t)}) {
+                out.emplace_back(t_min, end);  // the hit at the far end
+                out.emplace_back(end, inf);    // at the near end: the next root or sphere
+            }
+        }
+    }
+    return out;
+}
+
+// One scene, its rays and intervals: every answer of the tree by its bits.
+void expect_tree_is_loop(const std::vector<Sphere>& spheres, const std::vector<Ray>& rays, bool all = true) {
+    const SphereTree tree(spheres.data(), spheres.size());
+    ASSERT_EQ(tree.size(), spheres.size());
+    std::vector<std::vector<std::pair<float, float>>> intervals;
+    for (const Ray& ray : rays) {
+        intervals.push_back(intervals_for(ray, spheres, all));
+    }
+    test_support::for_each_target([&] {
+        for (std::size_t i = 0; i < rays.size(); ++i) {
+            for (const auto& [t_min, t_max] : intervals[i]) {
+                Hit expected = sentinel_hit;
+                std::size_t expected_index = guard_index;
+                const int loop = geometry::closest_hit(rays[i], spheres.data(), spheres.size(), t_min, t_max,
+                                                       expected, expected_index);
+                Hit hit = sentinel_hit;
+                std::size_t index = guard_index;
+                const int found = geometry::closest_hit(rays[i], tree, t_min, t_max, hit, index);
+                ASSERT_TRUE(found == loop && same_bits(expected, hit) && index == expected_index)
+                    << "ray " << i << " " << describe(rays[i]) << " over (" << t_min << ", " << t_max
+                    << "): tree " << found << " index " << index << " " << describe(hit) << "; loop " << loop
+                    << " index " << expected_index << " " << describe(expected);
+                ASSERT_EQ(geometry::occluded(rays[i], tree, t_min, t_max), loop)
+                    << "occluded, ray " << i << " " << describe(rays[i]) << " over (" << t_min << ", " << t_max << ")";
+            }
+        }
+        // Step: the batches over the first interval, one guard record on each side.
+        const std::size_t n = rays.size();
+        std::vector<Hit> hits(n + 2, sentinel_hit);
+        std::vector<std::size_t> index(n + 2, guard_index);
+        std::vector<int> found(n + 2, guard_found);
+        std::vector<int> blocked(n + 2, guard_found);
+        for (const auto& [t_min, t_max] : {std::pair<float, float>{0.0F, inf}, {-inf, inf}, {1.0F, 1.0F}}) {
+            geometry::closest_hit(rays.data(), n, tree, t_min, t_max, hits.data() + 1, index.data() + 1,
+                                  found.data() + 1);
+            geometry::occluded(rays.data(), n, tree, t_min, t_max, blocked.data() + 1);
+            ASSERT_TRUE(same_bits(sentinel_hit, hits[0]) && same_bits(sentinel_hit, hits[n + 1]));
+            ASSERT_TRUE(index[0] == guard_index && index[n + 1] == guard_index);
+            ASSERT_TRUE(found[0] == guard_found && found[n + 1] == guard_found);
+            ASSERT_TRUE(blocked[0] == guard_found && blocked[n + 1] == guard_found);
+            for (std::size_t i = 0; i < n; ++i) {
+                Hit expected = hits[i + 1];  // untouched where nothing is found
+                std::size_t expected_index = index[i + 1];
+                const int loop = geometry::closest_hit(rays[i], spheres.data(), spheres.size(), t_min, t_max,
+                                                       expected, expected_index);
+                ASSERT_TRUE(found[i + 1] == loop && same_bits(expected, hits[i + 1]) &&
+                            index[i + 1] == expected_index && blocked[i + 1] == loop)
+                    << "batch, ray " << i << " " << describe(rays[i]);
+            }
+        }
+    });
+}
+
+Vec3 scaled(const Vec3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
+
+// The rays every scene of the table is tried with: through each sphere's
+// centre along the axes (either sign, and -0 in the other components), along
+// its surface touching the box's faces and corners, from its poles outward
+// and inward; rays with NaN, infinities and zero or tiny directions; random
+// rays across the scene.
+std::vector<Ray> rays_for(const std::vector<Sphere>& spheres, std::mt19937& rng, std::size_t most_spheres) {
+    std::vector<Ray> rays;
+    const Vec3 axes[] = {{1, 0, 0}, {-1, -0.0F, 0}, {0, 1, -0.0F}, {0, -1, 0}, {-0.0F, 0, 1}, {0, 0, -1}};
+    std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
+    for (std::size_t j = 0; j < spheres.size() && j < most_spheres; ++j) {
+        const Sphere& s = spheres[j * (spheres.size() / std::min(spheres.size(), most_spheres))];
+        const Vec3 c = s.center;
+        const float r = s.radius;
+        const float back = 3.0F * r + 1.0F;
+        for (const Vec3& a : axes) {
+            // Through the centre from outside, and from the pole outward and inward.
+            rays.push_back({{c.x - a.x * back, c.y - a.y * back, c.z - a.z * back}, a});
+            rays.push_back({{c.x + a.x * r, c.y + a.y * r, c.z + a.z * r}, a});
+            rays.push_back({{c.x + a.x * r, c.y + a.y * r, c.z + a.z * r}, scaled(a, -1.0F)});
+        }
+        // Along a face of the box, touching the sphere at the pole: the
+        // origin's x is the pole's and the direction's x is zero.
+        rays.push_back({{c.x + r, c.y - back, c.z}, {0.0F, 1.0F, 0.0F}});
+        rays.push_back({{c.x - r, c.y, c.z + back}, {-0.0F, 0.0F, -2.0F}});
+        // Through a corner of the box, and the corner's diagonal to the centre.
+        rays.push_back({{c.x + r, c.y + r, c.z - back}, {0.0F, 0.0F, 1.0F}});
+        rays.push_back({{c.x + r + back, c.y + r + back, c.z + r + back}, {-1.0F, -1.0F, -1.0F}});
+        rays.push_back({{c.x - r, c.y - r, c.z - r}, {-1.0F, -1.0F, -1.0F}});
+        // A tiny direction and a huge one through the centre.
+        rays.push_back({{c.x - back, c.y, c.z}, {1e-30F, 0.0F, 1e-38F}});
+        rays.push_back({{c.x - back, c.y, c.z}, {1e30F, 1e-45F, 0.0F}});
+        // Random directions from the surface, as bounces leave it.
+        for (int k = 0; k < 2; ++k) {
+            rays.push_back({{c.x + r * 0.6F, c.y - r * 0.8F, c.z}, {unit(rng), unit(rng), unit(rng)}});
+        }
+    }
+    // Rays no sphere can be hit by, and random rays.
+    rays.push_back({{nan, 0.0F, 0.0F}, {1.0F, 0.0F, 0.0F}});
+    rays.push_back({{0.0F, 0.0F, 0.0F}, {0.0F, -0.0F, 0.0F}});
+    rays.push_back({{0.0F, inf, 0.0F}, {1.0F, 0.0F, 0.0F}});
+    rays.push_back({{0.0F, 0.0F, 0.0F}, {1.0F, nan, 0.0F}});
+    for (int k = 0; k < 24; ++k) {
+        rays.push_back({{unit(rng) * 20, unit(rng) * 20, unit(rng) * 20}, {unit(rng), unit(rng), unit(rng)}});
+    }
+    return rays;
+}
+
+struct SceneCase {
+    const char* name;
+    std::function<std::vector<Sphere>(std::mt19937&)> make;
+};
+
+std::vector<Sphere> random_spheres(std::mt19937& rng, std::size_t m, float extent, float least, float most) {
+    std::uniform_real_distribution<float> place(-extent, extent);
+    std::uniform_real_distribution<float> size(least, most);
+    std::vector<Sphere> spheres;
+    for (std::size_t i = 0; i < m; ++i) {
+        spheres.push_back({{place(rng), place(rng), place(rng)}, size(rng)});
+    }
+    return spheres;
+}
+
+const SceneCase scenes[] = {
+    {"none", [](std::mt19937&) { return std::vector<Sphere>{}; }},
+    {"one", [](std::mt19937&) { return std::vector<Sphere>{{{1.0F, 2.0F, 3.0F}, 0.5F}}; }},
+    {"one centre, many radii",
+     [](std::mt19937&) {
+         std::vector<Sphere> s;
+         for (int i = 0; i < 300; ++i) {
+             s.push_back({{0.5F, -0.25F, 3.0F}, 0.01F * static_cast<float>(300 - i % 17 - i)});
+         }
+         return s;
+     }},
+    {"copies of one sphere",
+     [](std::mt19937&) { return std::vector<Sphere>(copies_of_one / 100, Sphere{{0.1F, 0.2F, 5.0F}, 1.0F}); }},
+    {"spheres in a line",
+     [](std::mt19937&) {
+         std::vector<Sphere> s;
+         for (int i = 0; i < 2000; ++i) {
+             s.push_back({{static_cast<float>(i) * 0.75F, 0.0F, 0.0F}, 0.5F + 0.25F * static_cast<float>(i % 3)});
+         }
+         return s;
+     }},
+    {"touching grid with copies far apart",
+     [](std::mt19937&) {
+         std::vector<Sphere> s;
+         for (int i = 0; i < 20; ++i) {
+             for (int j = 0; j < 20; ++j) {
+                 s.push_back({{static_cast<float>(i), static_cast<float>(j), 0.0F}, 0.5F});
+             }
+         }
+         const std::size_t half = s.size();
+         for (std::size_t k = 0; k < half; k += 7) {
+             s.push_back(s[k]);  // ties: the same sphere again, in another leaf
+         }
+         return s;
+     }},
+    {"spheres the loop cannot hit among others",
+     [](std::mt19937& rng) {
+         std::vector<Sphere> s = random_spheres(rng, 200, 10, 0.1F, 2);
+         const Sphere bad[] = {{{nan, 0, 0}, 1}, {{0, 0, 0}, nan},   {{0, inf, 0}, 1}, {{0, 0, 0}, inf},
+                               {{0, 0, 0}, 0},   {{0, 0, 0}, -0.0F}, {{1, 1, 1}, -2}};
+         for (std::size_t k = 0; k < s.size(); k += 13) {
+             s[k] = bad[k % 7];
+         }
+         return s;
+     }},
+    {"tiny and huge",
+     [](std::mt19937& rng) {
+         std::vector<Sphere> s = random_spheres(rng, 100, 1e5F, 1e-30F, 1e-20F);
+         s.push_back({{0, 0, 0}, 1e30F});
+         s.push_back({{3e38F, 0, 0}, 1e38F});
+         s.push_back({{0, -1e5F, 0}, 1e-40F});
+         return s;
+     }},
+    {"ground and small spheres",
+     [](std::mt19937& rng) {
+         std::vector<Sphere> s = random_spheres(rng, 3000, 30, 0.05F, 0.3F);
+         s.push_back({{0, -1000, 0}, 1000});
+         return s;
+     }},
+};
+
+TEST(Tree, ClosestHitIsTheLoopsOnScenesThatBreakTrees) {
+    for (const SceneCase& scene : scenes) {
+        SCOPED_TRACE(scene.name);
+        std::mt19937 rng(20261216);
+        const std::vector<Sphere> spheres = scene.make(rng);
+        ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(spheres, rays_for(spheres, rng, rays_per_scene)));
+    }
+}
+
+// Shapes that break builders (no split where every centre is one point;
+// depth where spheres line up), at sizes where a recursion or a fixed stack
+// would overflow: a few rays each, the rest is the table's.
+TEST(Tree, DegenerateScenesOfManySpheres) {
+    std::vector<Sphere> copies(copies_of_one, Sphere{{0.1F, 0.2F, 5.0F}, 1.0F});
+    copies[copies_of_one / 2].radius = 1.0001F;  // one tie fewer: the whole tree is still searched
+    std::vector<Sphere> one_centre;
+    std::vector<Sphere> line;
+    std::vector<Sphere> doubling;  // each sphere twice as far and as large as the last
+    for (std::size_t i = 0; i < copies_of_one; ++i) {
+        const auto k = static_cast<float>(i);
+        one_centre.push_back({{-3.0F, 1.0F, 2.0F}, 1.0F + k * 1e-3F});
+        line.push_back({{k, 0.0F, 0.0F}, 0.5F});
+    }
+    for (int i = 0; i < 120; ++i) {
+        doubling.push_back({{std::ldexp(1.0F, i), 0.0F, 0.0F}, std::ldexp(0.25F, i)});
+    }
+    for (const auto* spheres : {&copies, &one_centre, &line, &doubling}) {
+        std::mt19937 rng(7);
+        std::vector<Ray> rays = rays_for(*spheres, rng, 1);
+        rays.resize(6);
+        rays.push_back({{-10.0F, 0.0F, 0.0F}, {1.0F, 0.0F, 0.0F}});
+        rays.push_back({{-10.0F, 0.25F, 0.0F}, {1.0F, 0.0F, -0.0F}});
+        ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(*spheres, rays, false));
+    }
+}
+
+TEST(Tree, ClosestHitIsTheLoopsOnRandomScenes) {
+    std::mt19937 rng(20261217);
+    for (int k = 0; k < random_scenes; ++k) {
+        const std::size_t m = std::size_t{1} << (k % 11);
+        const std::vector<Sphere> spheres = random_spheres(rng, m, 10.0F, 0.01F, k % 2 == 0 ? 0.5F : 5.0F);
+        SCOPED_TRACE("random scene " + std::to_string(k) + " of " + std::to_string(m));
+        ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(spheres, rays_for(spheres, rng, rays_per_scene / 2)));
+    }
+}
+
+// update() moves, grows and invalidates spheres, and makes invalid ones
+// valid: the tree then answers as one built from the moved spheres.
+TEST(Tree, UpdateAnswersAsARebuild) {
+    std::mt19937 rng(20261218);
+    std::vector<Sphere> spheres = random_spheres(rng, 500, 10, 0.1F, 1);
+    spheres[3] = {{nan, 0, 0}, 1};
+    spheres[7] = {{0, 0, 0}, -1};
+    SphereTree tree(spheres.data(), spheres.size());
+    std::normal_distribution<float> step(0.0F, 2.0F);
+    for (Sphere& s : spheres) {
+        s.center = {s.center.x + step(rng), s.center.y + step(rng), s.center.z + step(rng)};
+        s.radius *= 1.5F;
+    }
+    spheres[3] = {{1, 2, 3}, 2};   // valid now
+    spheres[7] = {{-4, 0, 1}, 3};  // valid now
+    spheres[11] = {{0, 0, 0}, 0};  // invalid now
+    tree.update(spheres.data());
+    const SphereTree fresh(spheres.data(), spheres.size());
+    const std::vector<Ray> rays = rays_for(spheres, rng, rays_per_scene);
+    test_support::for_each_target([&] {
+        for (const Ray& ray : rays) {
+            for (const auto& [t_min, t_max] : intervals_for(ray, spheres)) {
+                Hit a = sentinel_hit, b = sentinel_hit;
+                std::size_t i = guard_index, j = guard_index;
+                const int updated = geometry::closest_hit(ray, tree, t_min, t_max, a, i);
+                const int built = geometry::closest_hit(ray, fresh, t_min, t_max, b, j);
+                ASSERT_TRUE(updated == built && same_bits(b, a) && i == j) << describe(ray);
+            }
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(spheres, rays));
+}
+
+}  // namespace
