@@ -1,16 +1,19 @@
 // batch_timer ROUTINE RAYS SPHERES REPEATS: the best of REPEATS timings, in
-// seconds, of one call of the library's batch ROUTINE (closest_hit,
+// seconds of this process's processor time (std::clock: on a shared machine,
+// the time the call took, not the neighbours' share), of one call of the library's batch ROUTINE (closest_hit,
 // count_intersections or intersect_sphere) over the rays of the raw float32
 // file RAYS (n x 6) against the spheres of SPHERES (m x 4), on this thread.
+// Each call writes into the same output arrays.
 // python/bench/run.py writes the files and times the same call from Python.
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,26 +44,26 @@ int main(int argc, char** argv) {
     const int repeats = std::atoi(argv[4]);
     const std::size_t n = rays.size();
 
-    std::vector<geometry::Hit> hits(n);
-    std::vector<geometry::Vec3> points(n);
-    std::vector<std::size_t> index(n);
-    std::vector<int> found(n);
+    std::unique_ptr<geometry::Hit[]> hits(new geometry::Hit[n]);
+    std::unique_ptr<geometry::Vec3[]> points(new geometry::Vec3[n]);
+    std::unique_ptr<std::size_t[]> index(new std::size_t[n]);
+    std::unique_ptr<int[]> found(new int[n]);
     double best = 1e300;
     for (int r = 0; r < repeats; ++r) {
-        const auto start = std::chrono::steady_clock::now();
+        const std::clock_t start = std::clock();
         if (routine == "closest_hit") {
             geometry::closest_hit(rays.data(), n, spheres.data(), spheres.size(), 0.0F,
-                                  std::numeric_limits<float>::infinity(), hits.data(), index.data(), found.data());
+                                  std::numeric_limits<float>::infinity(), hits.get(), index.get(), found.get());
         } else if (routine == "count_intersections") {
-            geometry::count_intersections(rays.data(), n, found.data());
+            geometry::count_intersections(rays.data(), n, found.get());
         } else if (routine == "intersect_sphere") {
-            geometry::intersect_sphere(rays.data(), n, points.data(), found.data());
+            geometry::intersect_sphere(rays.data(), n, points.get(), found.get());
         } else {
             std::fprintf(stderr, "batch_timer: unknown routine %s\n", routine.c_str());
             return 2;
         }
-        const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
-        best = std::min(best, elapsed.count());
+        const double elapsed = static_cast<double>(std::clock() - start) / static_cast<double>(CLOCKS_PER_SEC);
+        best = std::min(best, elapsed);
     }
     std::printf("%.9f\n", best);
     return 0;

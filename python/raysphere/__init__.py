@@ -56,6 +56,10 @@ __all__ = [
 class Hits(NamedTuple):
     """What ``closest_hit`` finds for each ray; ``(...)`` is the rays' leading shape.
 
+    ``t``, ``point`` and ``normal`` are views into one float32 array ``(..., 7)``
+    of the library's hit records (t, point, normal), written in place by the
+    C++ routine; ``np.ascontiguousarray`` gives a packed copy of a field.
+
     Attributes
     ----------
     t : ndarray, shape (...), float32
@@ -163,7 +167,9 @@ def _shaped(arrays: Tuple[np.ndarray, ...], lead: Tuple[int, ...]) -> Tuple[np.n
 
 
 def _hits(fields: Tuple[np.ndarray, ...], lead: Tuple[int, ...]) -> Hits:
-    return Hits(*_shaped(fields, lead))
+    """Hits from the extension's hit records (n, 7), index and found."""
+    records, index, found = _shaped(fields, lead)
+    return Hits(records[..., 0], records[..., 1:4], records[..., 4:7], index, found)
 
 
 # ---------------------------------------------------------------- the unit sphere

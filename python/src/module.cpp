@@ -90,19 +90,27 @@ std::size_t thread_count(long threads) {
     return static_cast<std::size_t>(threads);
 }
 
-FloatArray floats(std::size_t n) { return FloatArray(static_cast<py::ssize_t>(n)); }
 FloatArray floats(std::size_t n, std::size_t columns) {
     return FloatArray({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(columns)});
 }
 py::array_t<bool> bools(std::size_t n) { return py::array_t<bool>(static_cast<py::ssize_t>(n)); }
 
-// body(begin, end) over [0, n) in ranges of at most `block` rays, the ranges
-// shared out in order among up to `threads` threads.  Call with the GIL released.
+// Per-thread room for a block's outputs before they go to the arrays:
+// allocated once per thread and call, left uninitialised.
+struct Scratch {
+    std::unique_ptr<std::size_t[]> index{new std::size_t[block]};
+    std::unique_ptr<int[]> found{new int[block]};
+};
+
+// body(begin, end, scratch) over [0, n) in ranges of at most `block` rays,
+// the ranges shared out in order among up to `threads` threads.  Call with
+// the GIL released.
 template <typename Body>
 void for_blocks(std::size_t n, std::size_t threads, const Body& body) {
     const auto run = [&body](std::size_t begin, std::size_t end) {
+        Scratch scratch;
         for (std::size_t b = begin; b < end; b += block) {
-            body(b, std::min(end, b + block));
+            body(b, std::min(end, b + block), scratch);
         }
     };
     threads = std::min(threads, std::max<std::size_t>(1, n / rays_per_thread));
@@ -136,7 +144,7 @@ py::array_t<std::int32_t> count_intersections(const py::array& rays, long thread
     int* out = reinterpret_cast<int*>(counts.mutable_data());
     {
         py::gil_scoped_release release;
-        for_blocks(n, workers, [&](std::size_t begin, std::size_t end) {
+        for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch&) {
             geometry::count_intersections(in + begin, end - begin, out + begin);
         });
     }
@@ -155,14 +163,13 @@ py::tuple points_and_found(const py::array& rays, long threads) {
     bool* flags = found.mutable_data();
     {
         py::gil_scoped_release release;
-        for_blocks(n, workers, [&](std::size_t begin, std::size_t end) {
-            int hits[block];
-            Routine(in + begin, end - begin, out + begin, hits);
+        for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
+            // The miss value first: the routine writes only where it finds a point.
+            std::fill(out + begin, out + end, nan_vec3);
+            const int* hits = scratch.found.get();
+            Routine(in + begin, end - begin, out + begin, scratch.found.get());
             for (std::size_t i = begin; i < end; ++i) {
                 flags[i] = hits[i - begin] != 0;
-                if (!flags[i]) {
-                    out[i] = nan_vec3;
-                }
             }
         });
     }
@@ -181,61 +188,64 @@ py::tuple rays_and_found(const py::array& rays, long threads) {
     bool* flags = found.mutable_data();
     {
         py::gil_scoped_release release;
-        for_blocks(n, workers, [&](std::size_t begin, std::size_t end) {
-            int hits[block];
-            Routine(in + begin, end - begin, out + begin, hits);
+        for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
+            // The miss value first: the routine writes only where it finds a hit.
+            std::fill(out + begin, out + end, nan_ray);
+            const int* hits = scratch.found.get();
+            Routine(in + begin, end - begin, out + begin, scratch.found.get());
             for (std::size_t i = begin; i < end; ++i) {
                 flags[i] = hits[i - begin] != 0;
-                if (!flags[i]) {
-                    out[i] = nan_ray;
-                }
             }
         });
     }
     return py::make_tuple(reflected, found);
 }
 
-// The outputs of a closest_hit: Hits' fields, filled block by block.
+// The outputs of a closest_hit, written in place block by block: the hit
+// records (n, 7) = the library's Hit (t, point, normal), of which Hits' t,
+// point and normal are views, the index (n,) int64 and found (n,) bool.  Each
+// block gets the miss values first, then the routine writes its hits over
+// them: no copy of what it finds.
 struct HitArrays {
+    static_assert(std::is_standard_layout_v<Hit> && sizeof(Hit) == 7 * sizeof(float), "Hit must be 7 floats");
+    // std::size_t written where numpy reads int64: allowed only for a
+    // signed/unsigned pair of one type; elsewhere the index goes through scratch.
+    static constexpr bool index_in_place = std::is_same_v<std::make_unsigned_t<std::int64_t>, std::size_t>;
+
     explicit HitArrays(std::size_t n)
-        : t(floats(n)), point(floats(n, 3)), normal(floats(n, 3)),
-          index(py::array_t<std::int64_t>(static_cast<py::ssize_t>(n))), found(bools(n)),
-          t_out(t.mutable_data()), point_out(reinterpret_cast<Vec3*>(point.mutable_data())),
-          normal_out(reinterpret_cast<Vec3*>(normal.mutable_data())), index_out(index.mutable_data()),
+        : records(floats(n, 7)), index(py::array_t<std::int64_t>(static_cast<py::ssize_t>(n))), found(bools(n)),
+          hits_out(reinterpret_cast<Hit*>(records.mutable_data())), index_out(index.mutable_data()),
           found_out(found.mutable_data()) {}
 
-    // Rays [begin, end) through `find(begin, count, hits, index, found)`.
+    // Rays [begin, end) through `find(begin, count, hits, index, found)`,
+    // which writes hits[k] and index[k] only where found[k] is 1.
     template <typename Find>
-    void fill(std::size_t begin, std::size_t end, const Find& find) {
-        std::vector<Hit> hits(end - begin);
-        std::vector<std::size_t> indices(end - begin);
-        std::vector<int> flags(end - begin);
-        find(begin, end - begin, hits.data(), indices.data(), flags.data());
-        for (std::size_t i = begin; i < end; ++i) {
-            const std::size_t k = i - begin;
-            found_out[i] = flags[k] != 0;
-            if (found_out[i]) {
-                t_out[i] = hits[k].t;
-                point_out[i] = hits[k].point;
-                normal_out[i] = hits[k].normal;
-                index_out[i] = static_cast<std::int64_t>(indices[k]);
-            } else {
-                t_out[i] = inf_value;
-                point_out[i] = nan_vec3;
-                normal_out[i] = nan_vec3;
-                index_out[i] = -1;
+    void fill(std::size_t begin, std::size_t end, Scratch& scratch, const Find& find) {
+        const std::size_t count = end - begin;
+        Hit* hits = hits_out + begin;
+        std::int64_t* indices = index_out + begin;
+        const int* flags = scratch.found.get();
+        std::fill(hits, hits + count, Hit{inf_value, nan_vec3, nan_vec3});
+        if constexpr (index_in_place) {
+            std::fill(indices, indices + count, std::int64_t{-1});
+            find(begin, count, hits, reinterpret_cast<std::size_t*>(indices), scratch.found.get());
+        } else {
+            find(begin, count, hits, scratch.index.get(), scratch.found.get());
+            for (std::size_t k = 0; k < count; ++k) {
+                indices[k] = flags[k] != 0 ? static_cast<std::int64_t>(scratch.index[k]) : std::int64_t{-1};
             }
+        }
+        for (std::size_t k = 0; k < count; ++k) {
+            found_out[begin + k] = flags[k] != 0;
         }
     }
 
-    py::tuple fields() const { return py::make_tuple(t, point, normal, index, found); }
+    py::tuple fields() const { return py::make_tuple(records, index, found); }
 
-    FloatArray t, point, normal;
+    FloatArray records;
     py::array_t<std::int64_t> index;
     py::array_t<bool> found;
-    float* t_out;
-    Vec3* point_out;
-    Vec3* normal_out;
+    Hit* hits_out;
     std::int64_t* index_out;
     bool* found_out;
 };
@@ -249,8 +259,8 @@ py::tuple closest_hit(const py::array& rays, const py::array& spheres, float t_m
     const Sphere* scene = static_cast<const Sphere*>(spheres.data());
     {
         py::gil_scoped_release release;
-        for_blocks(n, workers, [&](std::size_t begin, std::size_t end) {
-            out.fill(begin, end, [&](std::size_t first, std::size_t count, Hit* hits, std::size_t* index, int* found) {
+        for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
+            out.fill(begin, end, scratch, [&](std::size_t first, std::size_t count, Hit* hits, std::size_t* index, int* found) {
                 geometry::closest_hit(in + first, count, scene, m, t_min, t_max, hits, index, found);
             });
         });
@@ -280,7 +290,7 @@ py::array reflect_at(const py::array& rays, const py::array& t, const py::array&
     Ray* out = reinterpret_cast<Ray*>(reflected.mutable_data());
     {
         py::gil_scoped_release release;
-        for_blocks(n, workers, [&](std::size_t begin, std::size_t end) {
+        for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch&) {
             for (std::size_t i = begin; i < end; ++i) {
                 if (found_in[i]) {
                     geometry::reflect_at(in[i], Hit{t_in[i], point_in[i], normal_in[i]}, out[i]);
@@ -328,8 +338,8 @@ public:
         {
             py::gil_scoped_release release;
             const std::shared_lock<std::shared_mutex> lock(mutex_);
-            for_blocks(n, workers, [&](std::size_t begin, std::size_t end) {
-                out.fill(begin, end,
+            for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
+                out.fill(begin, end, scratch,
                          [&](std::size_t first, std::size_t count, Hit* hits, std::size_t* index, int* found) {
                              geometry::closest_hit(in + first, count, *tree_, t_min, t_max, hits, index, found);
                          });
@@ -347,9 +357,9 @@ public:
         {
             py::gil_scoped_release release;
             const std::shared_lock<std::shared_mutex> lock(mutex_);
-            for_blocks(n, workers, [&](std::size_t begin, std::size_t end) {
-                int hits[block];
-                geometry::occluded(in + begin, end - begin, *tree_, t_min, t_max, hits);
+            for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
+                const int* hits = scratch.found.get();
+                geometry::occluded(in + begin, end - begin, *tree_, t_min, t_max, scratch.found.get());
                 for (std::size_t i = begin; i < end; ++i) {
                     flags[i] = hits[i - begin] != 0;
                 }
