@@ -91,3 +91,29 @@ def test_gil_released_during_the_call(name, no_forced_switches):
     worker.join()
     # With the GIL held from reading "before" to reading "after", no tick could happen between.
     assert seen["after"] > seen["before"]
+
+
+def test_update_while_other_threads_query():
+    """Each query sees the scene before or after an update, never a mix."""
+    rays = scattered_rays(8192, seed=3)
+    scenes = [scene(64, seed=1), scene(64, seed=2)]
+    answers = [raysphere.closest_hit(rays, s, threads=1) for s in scenes]
+    tree = raysphere.SphereTree(scenes[0])
+    seen, done = [], threading.Event()
+
+    def query():
+        while not done.is_set():
+            seen.append(tree.closest_hit(rays, threads=2))
+
+    workers = [threading.Thread(target=query) for _ in range(2)]
+    for w in workers:
+        w.start()
+    for k in range(20):
+        tree.update(scenes[(k + 1) % 2])
+    done.set()
+    for w in workers:
+        w.join()
+    assert seen
+    for hits in seen:
+        key = (hits.t.tobytes(), hits.index.tobytes())
+        assert key in {(a.t.tobytes(), a.index.tobytes()) for a in answers}
