@@ -6,16 +6,15 @@ import os
 import signal
 
 import dask.array as da
-import numpy as np
 import pytest
-from distributed import Client, LocalCluster, as_completed, futures_of, wait
+from distributed import Client, Event, LocalCluster, futures_of, rejoin, secede, wait
 
 import raysphere
 import raysphere.dask as rd
 from reference import assert_hits_equal
 from test_threads import scattered_rays, scene
 
-CHUNKS = 24
+CHUNKS, CHUNK = 16, 3000
 
 
 @pytest.fixture(scope="module")
@@ -25,25 +24,33 @@ def client():
         yield client
 
 
+def held_back(rays, event, block_info=None):
+    """The rays of the second half of the chunks, once `event` is set: the kill
+    comes after the first half is traced and held by the workers, before the rest."""
+    if block_info[0]["chunk-location"][0] >= CHUNKS // 2:
+        secede()  # the worker's thread is free for other tasks meanwhile
+        assert Event(event).wait(timeout=120)
+        rejoin()
+    return rays
+
+
 def test_a_worker_killed_mid_run_changes_no_bit(client):
-    # Each chunk takes a moment: the kill lands while most are still to run.
-    rays = scattered_rays(CHUNKS * 4000)
-    spheres = scene(400)
+    rays = scattered_rays(CHUNKS * CHUNK)
+    spheres = scene(100)
     expected = raysphere.closest_hit(rays, spheres)
 
-    hits = rd.closest_hit(da.from_array(rays, chunks=(4000, 6)), spheres)
-    persisted = client.persist(list(hits))
+    go = Event("raysphere-test-go")
+    source = da.from_array(rays, chunks=(CHUNK, 6)).map_blocks(held_back, go.name, dtype=rays.dtype)
+    persisted = client.persist(list(rd.closest_hit(source, spheres)))
     futures = futures_of(persisted)
-    next(as_completed(futures))  # under way: a chunk is done
+    wait([f for f in futures if f.key[1] < CHUNKS // 2])  # the first half done, kept on the workers
+
     pids = client.run(os.getpid)
-    finished = sum(f.done() for f in futures)
-    os.kill(pids[sorted(pids)[0]], signal.SIGKILL)
-    assert finished < len(futures)  # the kill came before the end
+    os.kill(pids[sorted(pids)[0]], signal.SIGKILL)  # its results, and its waiting task, are lost
+    go.set()
 
-    wait(futures)
     computed = raysphere.Hits(*client.gather(persisted))
-    assert_hits_equal(raysphere.Hits(*(np.asarray(a) for a in computed)), expected)
-
-    # One tree per worker process for this scene, however many chunks each traced.
+    assert_hits_equal(computed, expected)
+    # One tree per worker process for the scene, however many chunks each traced.
     builds = client.run(rd.tree_builds)
     assert all(count == 1 for per_worker in builds.values() for count in per_worker.values())
