@@ -15,10 +15,11 @@ batch, what threads and a Dask cluster bring.
 2. threads=2 against threads=1 on the same call.
 3. A LocalCluster of 2 worker processes (one thread each) tracing 10^7 rays
    with raysphere.dask against one process on one thread looping over the
-   same chunks; the rays are made on the workers from their global index and
-   each chunk is reduced there, so what is timed is the tracing, not the
-   transfer. The per-chunk overhead: the same job in many small chunks
-   against few large ones.
+   same chunks with raysphere.closest_hit; the rays are made in each chunk
+   from their global index and each chunk is reduced where it was traced, so
+   what is timed is the tracing, not the transfer, and the per-chunk sums
+   must be equal to the bit. The per-chunk overhead: the same job in many
+   small chunks against few large ones.
 The load average is printed beside the figures: on a shared machine the
 thread and cluster ratios are only as good as the idle cores.
 """
@@ -104,37 +105,42 @@ def threads_two_against_one(n, spheres, repeats):
           f"threads=2 {two * 1e3:.1f} ms, ratio {two / one:.3f} ({load()})")
 
 
-def chunk_sums(start, count, spheres):
-    """One chunk's rays traced and reduced: hits found and the sum of their t, in float64."""
-    hits = raysphere.closest_hit(rays_at(np.arange(start, start + count)), spheres, threads=1)
-    return np.array([hits.found.sum(), hits.t[hits.found].astype(np.float64).sum()])
+def chunk_sums(t, found):
+    """One chunk reduced: hits found and the sum of their t, in float64."""
+    return np.array([found.sum(), t[found].astype(np.float64).sum()])
 
 
 def cluster_against_one_thread(n, chunk, small_chunk, spheres):
-    import dask
+    import dask.array as da
     from distributed import Client, LocalCluster
 
-    starts = range(0, n, chunk)
-    start = time.perf_counter()
-    alone = sum(chunk_sums(s, min(chunk, n - s), spheres) for s in starts)
-    one = time.perf_counter() - start
+    import raysphere.dask
 
     def job(size):
-        tasks = [dask.delayed(chunk_sums, pure=True)(s, min(size, n - s), spheres_key)
-                 for s in range(0, n, size)]
-        return dask.delayed(sum)(tasks)
+        """raysphere.dask over rays made in each chunk from their index, each chunk reduced where it was traced."""
+        index = da.arange(n, chunks=size, dtype=np.int64)
+        rays = index.map_blocks(rays_at, dtype=np.float32, new_axis=1, chunks=(index.chunks[0], (6,)))
+        hits = raysphere.dask.closest_hit(rays, spheres)
+        return da.map_blocks(chunk_sums, hits.t, hits.found, dtype=np.float64,
+                             chunks=((2,) * len(index.chunks[0]),))
+
+    start = time.perf_counter()
+    alone = np.concatenate([
+        chunk_sums(*(lambda h: (h.t, h.found))(raysphere.closest_hit(rays_at(np.arange(s, min(s + chunk, n))),
+                                                                      spheres, threads=1)))
+        for s in range(0, n, chunk)])
+    one = time.perf_counter() - start
 
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
                       silence_logs=50) as cluster, Client(cluster) as client:
-        [spheres_key] = client.scatter([spheres], broadcast=True)
-        client.compute(job(n)).result()  # warm up: imports and the scene on each worker
+        job(n // 10).compute()  # warm up: imports, and the scene's tree on the workers
         start = time.perf_counter()
-        total = client.compute(job(chunk)).result()
+        sums = job(chunk).compute()
         two = time.perf_counter() - start
         start = time.perf_counter()
-        client.compute(job(small_chunk)).result()
+        job(small_chunk).compute()
         small = time.perf_counter() - start
-    assert (total == alone).all(), "the cluster's sums differ from one process's"
+    assert sums.tobytes() == alone.tobytes(), "the cluster's sums differ from one process's"
     chunks, small_chunks = len(range(0, n, chunk)), len(range(0, n, small_chunk))
     per_chunk = (small - two) / (small_chunks - chunks)
     print(f"3. {n} rays, {len(spheres)} spheres: one process, one thread {one:.2f} s; "
