@@ -132,7 +132,7 @@ def cluster_against_one_thread(n, chunk, small_chunk, spheres):
     one = time.perf_counter() - start
 
     with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                      silence_logs=50) as cluster, Client(cluster) as client:
+                      silence_logs=50) as cluster, Client(cluster):  # the default scheduler from here
         job(n // 10).compute()  # warm up: imports, and the scene's tree on the workers
         start = time.perf_counter()
         sums = job(chunk).compute()

@@ -84,7 +84,6 @@ def test_closest_hit_and_tree_on_scenes(threads):
 
 def test_tree_update_answers_as_a_fresh_tree():
     """update moves the spheres: the scenes' answers after moving another scene's tree onto them."""
-    _, scenes = sphere_vectors()
     by_size = {}
     for spheres, group in ((s, g) for _, s, g in scene_lines()):
         by_size.setdefault(len(spheres), []).append((spheres, group))
