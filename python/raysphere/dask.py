@@ -84,7 +84,7 @@ def _field(packed: np.ndarray, field: str) -> np.ndarray:
 def _check_rays(rays: Any) -> da.Array:
     if not isinstance(rays, da.Array):
         rays = da.asarray(rays)
-    if rays.dtype != np.float32:
+    if rays.dtype.kind != "f" or rays.dtype.itemsize != 4:  # byte-swapped float32 is copied chunk by chunk
         raise TypeError(
             f"rays must be a float32 dask array, got dtype {rays.dtype}: "
             f"convert it with rays.astype(np.float32) if rounding to float32 is what you want"

@@ -38,8 +38,10 @@ def test_one_tree_per_scene_and_lazy():
     assert rd.tree_builds()[token] == 1  # 42 + 42 chunks, one build
 
 
-def test_numpy_rays_and_bad_input():
+def test_numpy_and_byte_swapped_rays_and_bad_input():
     assert_hits_equal(dask.compute(rd.closest_hit(RAYS, SPHERES, t_min=np.float32(0.25)))[0], EXPECTED)
+    swapped = da.from_array(RAYS.astype(">f4"), chunks=(2, 100, 6))
+    assert_hits_equal(dask.compute(rd.closest_hit(swapped, SPHERES, t_min=0.25))[0], EXPECTED)
     with pytest.raises(TypeError, match=r"rays.*float64.*astype\(np.float32\)"):
         rd.closest_hit(da.from_array(RAYS.astype(np.float64)), SPHERES)
     with pytest.raises(ValueError, match=r"rays must have shape \(\.\.\., 6\), got \(6, 700, 5\)"):
