@@ -95,8 +95,8 @@ FloatArray floats(std::size_t n, std::size_t columns) {
 }
 py::array_t<bool> bools(std::size_t n) { return py::array_t<bool>(static_cast<py::ssize_t>(n)); }
 
-// Per-thread room for a block's outputs before they go to the arrays:
-// allocated once per thread and call, left uninitialised.
+// Per-thread room for a block's 0s and 1s (and indices where they cannot go
+// straight to the array): allocated once per thread and call, uninitialised.
 struct Scratch {
     std::unique_ptr<std::size_t[]> index{new std::size_t[block]};
     std::unique_ptr<int[]> found{new int[block]};
@@ -151,46 +151,31 @@ py::array_t<std::int32_t> count_intersections(const py::array& rays, long thread
     return counts;
 }
 
-// intersect_sphere and intersect_from_surface: (points (n, 3), found (n,)).
-template <void (*Routine)(const Ray*, std::size_t, Vec3*, int*)>
-py::tuple points_and_found(const py::array& rays, long threads) {
-    const std::size_t n = rows_of(rays, 6, "rays");
-    const std::size_t workers = thread_count(threads);
-    FloatArray points = floats(n, 3);
-    py::array_t<bool> found = bools(n);
-    const Ray* in = rays_data(rays);
-    Vec3* out = reinterpret_cast<Vec3*>(points.mutable_data());
-    bool* flags = found.mutable_data();
-    {
-        py::gil_scoped_release release;
-        for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
-            // The miss value first: the routine writes only where it finds a point.
-            std::fill(out + begin, out + end, nan_vec3);
-            const int* hits = scratch.found.get();
-            Routine(in + begin, end - begin, out + begin, scratch.found.get());
-            for (std::size_t i = begin; i < end; ++i) {
-                flags[i] = hits[i - begin] != 0;
-            }
-        });
-    }
-    return py::make_tuple(points, found);
-}
+// The miss value of each record: NaN in every float.
+template <typename Record>
+const Record& missed();
+template <>
+const Vec3& missed<Vec3>() { return nan_vec3; }
+template <>
+const Ray& missed<Ray>() { return nan_ray; }
 
-// reflect_on_sphere and reflect_from_surface: (out (n, 6), found (n,)).
-template <void (*Routine)(const Ray*, std::size_t, Ray*, int*)>
-py::tuple rays_and_found(const py::array& rays, long threads) {
+// The unit-sphere routines that find a record per ray: intersect_sphere and
+// intersect_from_surface (points (n, 3)), reflect_on_sphere and
+// reflect_from_surface (rays (n, 6)); returns (records, found (n,)).
+template <typename Record, void (*Routine)(const Ray*, std::size_t, Record*, int*)>
+py::tuple records_and_found(const py::array& rays, long threads) {
     const std::size_t n = rows_of(rays, 6, "rays");
     const std::size_t workers = thread_count(threads);
-    FloatArray reflected = floats(n, 6);
+    FloatArray records = floats(n, sizeof(Record) / sizeof(float));
     py::array_t<bool> found = bools(n);
     const Ray* in = rays_data(rays);
-    Ray* out = reinterpret_cast<Ray*>(reflected.mutable_data());
+    Record* out = reinterpret_cast<Record*>(records.mutable_data());
     bool* flags = found.mutable_data();
     {
         py::gil_scoped_release release;
         for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
-            // The miss value first: the routine writes only where it finds a hit.
-            std::fill(out + begin, out + end, nan_ray);
+            // The miss value first: the routine writes only where it finds something.
+            std::fill(out + begin, out + end, missed<Record>());
             const int* hits = scratch.found.get();
             Routine(in + begin, end - begin, out + begin, scratch.found.get());
             for (std::size_t i = begin; i < end; ++i) {
@@ -198,7 +183,7 @@ py::tuple rays_and_found(const py::array& rays, long threads) {
             }
         });
     }
-    return py::make_tuple(reflected, found);
+    return py::make_tuple(records, found);
 }
 
 // The outputs of a closest_hit, written in place block by block: the hit
@@ -400,10 +385,12 @@ PYBIND11_MODULE(_core, m) {
     const auto rays = py::arg("rays").noconvert();
     const auto spheres = py::arg("spheres").noconvert();
     m.def("count_intersections", &count_intersections, rays, py::arg("threads"));
-    m.def("intersect_sphere", &points_and_found<geometry::intersect_sphere>, rays, py::arg("threads"));
-    m.def("intersect_from_surface", &points_and_found<geometry::intersect_from_surface>, rays, py::arg("threads"));
-    m.def("reflect_on_sphere", &rays_and_found<geometry::reflect_on_sphere>, rays, py::arg("threads"));
-    m.def("reflect_from_surface", &rays_and_found<geometry::reflect_from_surface>, rays, py::arg("threads"));
+    m.def("intersect_sphere", &records_and_found<Vec3, geometry::intersect_sphere>, rays, py::arg("threads"));
+    m.def("intersect_from_surface", &records_and_found<Vec3, geometry::intersect_from_surface>, rays,
+          py::arg("threads"));
+    m.def("reflect_on_sphere", &records_and_found<Ray, geometry::reflect_on_sphere>, rays, py::arg("threads"));
+    m.def("reflect_from_surface", &records_and_found<Ray, geometry::reflect_from_surface>, rays,
+          py::arg("threads"));
     m.def("closest_hit", &closest_hit, rays, spheres, py::arg("t_min"), py::arg("t_max"), py::arg("threads"));
     m.def("reflect_at", &reflect_at, rays, py::arg("t").noconvert(), py::arg("point").noconvert(),
           py::arg("normal").noconvert(), py::arg("found").noconvert(), py::arg("threads"));
