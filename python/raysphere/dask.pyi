@@ -1,0 +1,9 @@
+from typing import Any, Dict
+
+import dask.array as da
+
+from . import Float32Like, Hits
+
+def tree_builds() -> Dict[str, int]: ...
+def closest_hit(rays: Any, spheres: Float32Like, t_min: float = ..., t_max: float = ...) -> Hits: ...
+def occluded(rays: Any, spheres: Float32Like, t_min: float = ..., t_max: float = ...) -> da.Array: ...
