@@ -8,7 +8,7 @@
 // against rtcOccluded16; the build against Embree's geometry set-up and
 // rtcCommitScene; bytes the tree keeps per sphere.  Each figure is the
 // median of interleaved rounds.  Writes a table on stdout and, with --json
-// <path>, the figures for docs/draw_tree.py.
+// <path>, the figures for docs/figures/draw_tree.py.
 //
 //   tree_bench [--rounds N] [--largest M] [--json path]
 

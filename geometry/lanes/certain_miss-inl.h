@@ -27,6 +27,9 @@ constexpr float certain_miss_margin = 0x1p-19F;
 // matters.  A NaN or an infinity anywhere fails them.
 constexpr float certain_miss_least_length2 = 0x1p-40F;
 constexpr float certain_miss_greatest_length2 = 0x1p61F;
+// The squared radii, as floats, that the bound covers for spheres anywhere
+// (docs/miss-filter.md, "The range"); other spheres go the exact way only.
+constexpr float certain_miss_least_radius2 = 0x1p-60F;
 
 // The lanes whose line (origin - centre f, direction d) misses the sphere of
 // squared radius r2 for certain.

@@ -43,10 +43,6 @@ using lanes::fan_miss;
 using lanes::fan_rungs;
 using lanes::padded;
 
-// The squared radii, as floats, that the filter's bound covers; others go
-// the exact way only.
-constexpr float least_radius2 = 0x1p-60F;
-
 // The fan of a block: its rays with a line share one origin and their
 // directions lie within the ladder's widest spread of the plane through the
 // first and the last of them.  No step is slow (no division, no square
@@ -183,7 +179,7 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
         }
         // Step: certain misses in float lanes, for the radii the bound covers.
         const float r2 = sphere.radius * sphere.radius;
-        if (r2 >= least_radius2 && r2 <= lanes::certain_miss_greatest_length2) {
+        if (r2 >= lanes::certain_miss_least_radius2 && r2 <= lanes::certain_miss_greatest_length2) {
             const VW fx = hn::Sub(ox, hn::Set(dw, sphere.center.x));
             const VW fy = hn::Sub(oy, hn::Set(dw, sphere.center.y));
             const VW fz = hn::Sub(oz, hn::Set(dw, sphere.center.z));

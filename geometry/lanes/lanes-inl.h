@@ -59,8 +59,11 @@ HWY_INLINE V quiet_nan_for_nan(V x) {
     return hn::IfThenElse(hn::IsNaN(x), quiet_nan, x);
 }
 
-// (x + y) + z: sums run left to right.
-HWY_INLINE VD sum3(VD x, VD y, VD z) { return hn::Add(hn::Add(x, y), z); }
+// (x + y) + z: sums run left to right, in lanes of any width.
+template <class V>
+HWY_INLINE V sum3(V x, V y, V z) {
+    return hn::Add(hn::Add(x, y), z);
+}
 
 // The product of two floats widened to double is exact (48 bits), so fusing
 // it with the addition that follows rounds once, as the unfused pair does:

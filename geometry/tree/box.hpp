@@ -28,8 +28,12 @@ inline Box empty_box() {
 // (error <= half its ulp) and moved one float outward, at least half an ulp
 // of float beyond the double, so strictly beyond the real bound.  Overflow
 // gives an infinity, the right side of every bound.
-inline float float_below(double v) { return std::nextafter(static_cast<float>(v), -std::numeric_limits<float>::infinity()); }
-inline float float_above(double v) { return std::nextafter(static_cast<float>(v), std::numeric_limits<float>::infinity()); }
+inline float float_below(double v) {
+    return std::nextafter(static_cast<float>(v), -std::numeric_limits<float>::infinity());
+}
+inline float float_above(double v) {
+    return std::nextafter(static_cast<float>(v), std::numeric_limits<float>::infinity());
+}
 
 // The box of a sphere the loop can hit; empty for any other (NaN, infinite,
 // radius <= 0), which the traversal then never enters.

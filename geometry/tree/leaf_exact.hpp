@@ -9,7 +9,7 @@
 #include "geometry/tree/tree_data.hpp"
 
 // The exact step for one sphere of a leaf: the loop's own double path
-// (sphere.hpp), and the order the loop's answer follows.
+// (spheres/sphere_quadratic.hpp), and the order the loop's answer follows.
 namespace geometry::tree {
 
 // The best sphere so far: t, its place in tree order, its index in the

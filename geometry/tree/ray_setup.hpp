@@ -18,7 +18,7 @@ namespace geometry::tree {
 constexpr double pad_factor = 0x1p-20;
 
 struct RaySetup {
-    double inv[3];                          // 1 / d_i, +-inf for a component +-0
+    double inv[3];                         // 1 / d_i, +-inf for a component +-0
     double near_offset[3], far_offset[3];  // o_i -+ sigma: a plane p gives the slab's t = (p - offset) * inv
     std::size_t near_row[3], far_row[3];   // the box rows of the near and far planes (Node::box)
     double t_min;

@@ -32,7 +32,8 @@ std::size_t SphereTree::size() const { return data_->m; }
 
 void SphereTree::update(const Sphere* spheres) { tree::refit(spheres, *data_); }
 
-int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max, Hit& hit, std::size_t& index) {
+int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max, Hit& hit,
+                std::size_t& index) {
     return tree::closest_hit_dispatch(tree::Access::of(tree), ray, t_min, t_max, hit, index);
 }
 

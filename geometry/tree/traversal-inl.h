@@ -43,8 +43,8 @@ inline int lowest_bit(std::uint32_t word) {
 
 // The children of `node` (one of `nodes`) the ray may need, pushed farthest
 // first so that the nearest is taken next.
-inline void push_children(const Node* nodes, const Node& node, const RaySetup& setup, double best, Pending* stack,
-                          std::size_t& top) {
+inline void push_children(const Node* nodes, const Node& node, const RaySetup& setup, double best,
+                          Pending* stack, std::size_t& top) {
     alignas(64) double keys[tree_width];
     std::uint32_t visit = node_slabs(node, setup, best, keys);
     // Step: the children to visit pushed greatest key first, each inserted
@@ -125,8 +125,8 @@ inline int occluded_one(const TreeData& tree, const Ray& ray, float t_min, float
     return 0;
 }
 
-inline void closest_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
-                         std::size_t* index, int* found) {
+inline void closest_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                         Hit* hits, std::size_t* index, int* found) {
     for (std::size_t i = 0; i < n; ++i) {
         found[i] = closest_one(tree, rays[i], t_min, t_max, hits[i], index[i]);
     }

@@ -158,7 +158,8 @@ void build(const Sphere* spheres, std::size_t m, TreeData& tree) {
     for (std::size_t i = 0; i < m; ++i) {
         const Sphere& s = spheres[i];
         if (detail::valid_sphere(s)) {
-            items[valid++] = Item{{s.center.x, s.center.y, s.center.z}, s.radius, static_cast<std::uint32_t>(i)};
+            items[valid++] =
+                Item{{s.center.x, s.center.y, s.center.z}, s.radius, static_cast<std::uint32_t>(i)};
         }
     }
     for (std::size_t i = 0, k = valid; i < m; ++i) {
@@ -198,7 +199,8 @@ void build(const Sphere* spheres, std::size_t m, TreeData& tree) {
         while (n < tree_width) {
             std::size_t widest = n;
             for (std::size_t j = 0; j < n; ++j) {
-                if (children[j].size() > leaf_most && (widest == n || children[j].size() > children[widest].size())) {
+                if (children[j].size() > leaf_most &&
+                    (widest == n || children[j].size() > children[widest].size())) {
                     widest = j;
                 }
             }
@@ -256,9 +258,10 @@ void refit(const Sphere* spheres, TreeData& tree) {
         tree.cz[k] = s.center.z;
         tree.r[k] = s.radius;
         if (detail::valid_sphere(s)) {
-            const double reach = std::max(std::fabs(double{s.center.x}),
-                                          std::max(std::fabs(double{s.center.y}), std::fabs(double{s.center.z}))) +
-                                 double{s.radius};  // exact
+            const double reach =
+                std::max(std::fabs(double{s.center.x}),
+                         std::max(std::fabs(double{s.center.y}), std::fabs(double{s.center.z}))) +
+                double{s.radius};  // exact
             scale = std::max(scale, reach);
         }
     }

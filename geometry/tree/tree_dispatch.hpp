@@ -11,13 +11,15 @@ namespace geometry::tree {
 
 int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
                          std::size_t& index);
-void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
-                          std::size_t* index, int* found);
+void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                          Hit* hits, std::size_t* index, int* found);
 int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max);
-void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, int* found);
+void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                       int* found);
 
 // The benchmark's floor (traversal-inl.h, leaves_reached): rays[i]'s
 // traversal with best fixed at best[i] and no leaf tested; the leaves reached.
-std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best);
+std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                           const double* best);
 
 }  // namespace geometry::tree

@@ -1,7 +1,7 @@
 // The tree's kernel in lanes, per Highway target: a node's children's slabs
 // in double lanes (one child per lane, the float boxes widened exactly), a
 // leaf's spheres through the certain-miss filter in float lanes, then the
-// exact double path (sphere.hpp) for the lanes it leaves.  Then the
+// exact double path (spheres/sphere_quadratic.hpp) for the lanes it leaves.  Then the
 // traversal itself (traversal-inl.h) in the target's namespace.  Included
 // once per target from tree_targets.cpp (Highway's -inl.h style).
 
@@ -16,8 +16,9 @@
 #include <cstdint>
 #include <limits>
 
-#include "geometry/lanes/certain_miss-inl.h"
 #include "geometry/geometry.hpp"
+#include "geometry/lanes/certain_miss-inl.h"
+#include "geometry/lanes/lanes-inl.h"
 #include "geometry/spheres/sphere_quadratic.hpp"
 #include "geometry/spheres/validity.hpp"
 #include "geometry/tree/leaf_exact.hpp"
@@ -36,10 +37,8 @@ using DBF = hn::Rebind<float, DB>;
 // One sphere of a leaf per float lane.
 using DL = hn::CappedTag<float, leaf_most>;
 
-// The squared radii, as floats, that the certain-miss filter's proof covers
-// (docs/miss-filter.md, "The range"); other spheres go the exact way only.
-// The batch closest_hit keeps the same bound privately (batch_spheres.cpp).
-constexpr float filter_least_radius2 = 0x1p-60F;
+using geometry::HWY_NAMESPACE::certain_miss_least_radius2;
+using geometry::HWY_NAMESPACE::sum3;
 
 // The children to visit as bits, and keys[j] for each child slot
 // (traversal-inl.h); each step is proved in docs/sphere-tree.md.
@@ -66,8 +65,8 @@ HWY_INLINE std::uint32_t node_slabs(const Node& node, const RaySetup& s, double 
         }
         // Step: a box that holds the origin is always entered, from -inf.
         const auto inside = hn::And(hn::Le(entry, zero), hn::Ge(exit, zero));
-        const auto meets =
-            hn::And(hn::And(hn::Le(entry, exit), hn::Le(entry, hn::Set(d, best))), hn::Ge(exit, hn::Set(d, s.t_min)));
+        const auto meets = hn::And(hn::And(hn::Le(entry, exit), hn::Le(entry, hn::Set(d, best))),
+                                   hn::Ge(exit, hn::Set(d, s.t_min)));
         std::uint8_t bits[8] = {};
         hn::StoreMaskBits(d, hn::Or(inside, meets), bits);
         visit |= std::uint32_t{bits[0]} << j;
@@ -90,11 +89,12 @@ HWY_INLINE bool leaf_survivors(const TreeData& tree, const Ray& ray, std::size_t
     const auto fy = hn::Sub(hn::Set(d, ray.origin.y), cy);
     const auto fz = hn::Sub(hn::Set(d, ray.origin.z), cz);
     const auto r2 = hn::Mul(r, r);
-    const auto covered = hn::And(hn::Ge(r2, hn::Set(d, filter_least_radius2)),
-                                 hn::Le(r2, hn::Set(d, geometry::HWY_NAMESPACE::certain_miss_greatest_length2)));
-    const auto miss = hn::And(
-        covered, geometry::HWY_NAMESPACE::certain_miss(d, fx, fy, fz, hn::Set(d, ray.direction.x),
-                                                       hn::Set(d, ray.direction.y), hn::Set(d, ray.direction.z), r2));
+    const auto covered =
+        hn::And(hn::Ge(r2, hn::Set(d, certain_miss_least_radius2)),
+                hn::Le(r2, hn::Set(d, geometry::HWY_NAMESPACE::certain_miss_greatest_length2)));
+    const auto miss = hn::And(covered, geometry::HWY_NAMESPACE::certain_miss(
+                                           d, fx, fy, fz, hn::Set(d, ray.direction.x),
+                                           hn::Set(d, ray.direction.y), hn::Set(d, ray.direction.z), r2));
     const auto keep = hn::AndNot(miss, hn::FirstN(d, here));
     hn::StoreU(hn::IfThenElseZero(keep, hn::Set(d, 1.0F)), d, kept);
     return !hn::AllFalse(d, keep);
@@ -104,19 +104,13 @@ HWY_INLINE bool leaf_survivors(const TreeData& tree, const Ray& ray, std::size_t
 using DS = hn::CappedTag<double, leaf_most>;
 using DSF = hn::Rebind<float, DS>;
 
-// (x + y) + z: sums run left to right, as in sphere.hpp.
-template <class V>
-HWY_INLINE V sum3(V x, V y, V z) {
-    return hn::Add(hn::Add(x, y), z);
-}
-
-// The exact path of sphere.hpp (sphere_quadratic, sphere_roots, root_in) for
+// The exact path of spheres/sphere_quadratic.hpp (sphere_quadratic, sphere_roots, root_in) for
 // the spheres first.. of a leaf, one per lane: every operation there is one
 // IEEE double operation here, in the same order, so each lane's t is the
 // one-sphere t's bits.  t[i] gets the first root in (t_min, t_max), or NaN
 // where there is none; far[i] 1 where it is the far root.
-HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t here, double t_min,
-                           double t_max, double* t, double* far) {
+HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t here,
+                           double t_min, double t_max, double* t, double* far) {
     const DS d;
     const DSF df;
     const auto cx = hn::PromoteTo(d, hn::LoadU(df, tree.cx.data() + first));
@@ -163,7 +157,8 @@ HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t fir
     const auto lower = hn::Set(d, t_min);
     const auto upper = hn::Set(d, t_max);
     const auto near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, upper)));
-    const auto far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far_t), hn::Lt(far_t, upper))));
+    const auto far_in =
+        hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far_t), hn::Lt(far_t, upper))));
     const auto found = hn::Or(near_in, far_in);
     if (hn::AllFalse(d, found)) {
         return false;
@@ -174,8 +169,8 @@ HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t fir
     return true;
 }
 
-HWY_INLINE void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count, float t_min,
-                             float t_max, Nearest& nearest) {
+HWY_INLINE void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count,
+                             float t_min, float t_max, Nearest& nearest) {
     const std::size_t float_lanes = hn::Lanes(DL());
     const std::size_t double_lanes = hn::Lanes(DS());
     // Step: certain misses in float lanes; a leaf they all miss is done.
@@ -205,8 +200,8 @@ HWY_INLINE void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t f
     }
 }
 
-HWY_INLINE bool leaf_any(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count, float t_min,
-                         float t_max) {
+HWY_INLINE bool leaf_any(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count,
+                         float t_min, float t_max) {
     const std::size_t lanes = hn::Lanes(DL());
     for (std::size_t j = 0; j < count; j += lanes) {
         const std::size_t here = count - j < lanes ? count - j : lanes;

@@ -43,8 +43,8 @@ inline std::uint32_t node_slabs(const Node& node, const RaySetup& s, double best
     return visit;
 }
 
-inline void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count, float t_min,
-                         float t_max, Nearest& nearest) {
+inline void leaf_nearest(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t count,
+                         float t_min, float t_max, Nearest& nearest) {
     for (std::size_t k = first; k < first + count; ++k) {
         exact_nearest(tree, ray, k, t_min, t_max, nearest);
     }
@@ -69,8 +69,8 @@ int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, floa
     return plain::closest_one(tree, ray, t_min, t_max, hit, index);
 }
 
-void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
-                          std::size_t* index, int* found) {
+void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                          Hit* hits, std::size_t* index, int* found) {
     plain::closest_many(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
@@ -78,11 +78,13 @@ int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t
     return plain::occluded_one(tree, ray, t_min, t_max);
 }
 
-void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, int* found) {
+void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                       int* found) {
     plain::occluded_many(tree, rays, n, t_min, t_max, found);
 }
 
-std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                           const double* best) {
     return plain::leaves_reached_many(tree, rays, n, t_min, best);
 }
 

@@ -19,12 +19,13 @@
 HWY_BEFORE_NAMESPACE();
 namespace geometry::tree::HWY_NAMESPACE {
 
-int closest_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit, std::size_t& index) {
+int closest_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
+                      std::size_t& index) {
     return closest_one(tree, ray, t_min, t_max, hit, index);
 }
 
-void closest_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
-                        std::size_t* index, int* found) {
+void closest_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                        Hit* hits, std::size_t* index, int* found) {
     closest_many(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
@@ -32,11 +33,13 @@ int occluded_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float 
     return occluded_one(tree, ray, t_min, t_max);
 }
 
-void occluded_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, int* found) {
+void occluded_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                         int* found) {
     occluded_many(tree, rays, n, t_min, t_max, found);
 }
 
-std::size_t floor_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+std::size_t floor_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                        const double* best) {
     return leaves_reached_many(tree, rays, n, t_min, best);
 }
 
@@ -57,8 +60,8 @@ int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, floa
     return HWY_DYNAMIC_DISPATCH(closest_one_lanes)(tree, ray, t_min, t_max, hit, index);
 }
 
-void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, Hit* hits,
-                          std::size_t* index, int* found) {
+void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                          Hit* hits, std::size_t* index, int* found) {
     HWY_DYNAMIC_DISPATCH(closest_many_lanes)(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
@@ -66,11 +69,13 @@ int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t
     return HWY_DYNAMIC_DISPATCH(occluded_one_lanes)(tree, ray, t_min, t_max);
 }
 
-void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max, int* found) {
+void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+                       int* found) {
     HWY_DYNAMIC_DISPATCH(occluded_many_lanes)(tree, rays, n, t_min, t_max, found);
 }
 
-std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                           const double* best) {
     return HWY_DYNAMIC_DISPATCH(floor_lanes)(tree, rays, n, t_min, best);
 }
 

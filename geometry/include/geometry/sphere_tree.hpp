@@ -43,7 +43,8 @@ private:
 };
 
 // closest_hit over the tree's spheres: what closest_hit over the array gives.
-int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max, Hit& hit, std::size_t& index);
+int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max, Hit& hit,
+                std::size_t& index);
 
 // Many rays: element i is the one-ray result for rays[i]; found[i] is always
 // written, hits[i] and index[i] only where found[i] is 1.

@@ -5,7 +5,7 @@ JSON tree_bench writes; with --table, prints the Markdown table of the same
 figures instead, with the tree's ratio to Embree's best call and the crossover
 where the tree overtakes the loop.
 
-Usage: draw_tree.py [--table] <tree_bench.json> > docs/tree.svg
+Usage: draw_tree.py [--table] <tree_bench.json> > docs/figures/tree.svg
 where the JSON is what `build/bench/bench/tree_bench --json <path>` writes.
 """
 
