@@ -1,5 +1,7 @@
 #include "embree_sphere.hpp"
 
+#include "embree_rays.hpp"
+
 #include <embree3/rtcore.h>
 
 #include <cstdio>
@@ -25,21 +27,6 @@ void require(bool holds, const char* what) {
         std::fprintf(stderr, "embree: %s\n", what);
         std::exit(1);
     }
-}
-
-RTCRayHit ray_hit_of(const Ray& ray) {
-    RTCRayHit r{};
-    r.ray.org_x = ray.origin.x;
-    r.ray.org_y = ray.origin.y;
-    r.ray.org_z = ray.origin.z;
-    r.ray.dir_x = ray.direction.x;
-    r.ray.dir_y = ray.direction.y;
-    r.ray.dir_z = ray.direction.z;
-    r.ray.tnear = 0.0F;
-    r.ray.tfar = std::numeric_limits<float>::infinity();
-    r.ray.mask = ~0U;
-    r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
-    return r;
 }
 
 Vec3 point_at(const Ray& ray, float t) {
@@ -94,7 +81,7 @@ void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, i
     switch (mode) {
         case Mode::one:
             for (std::size_t i = 0; i < n; ++i) {
-                RTCRayHit r = ray_hit_of(rays[i]);
+                RTCRayHit r = ray_hit_of(rays[i], std::numeric_limits<float>::infinity());
                 rtcIntersect1(state_->scene, &context, &r);
                 write(i, r.hit.geomID != RTC_INVALID_GEOMETRY_ID, r.ray.tfar, r.hit.primID);
             }
@@ -103,21 +90,7 @@ void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, i
             for (std::size_t i = 0; i < n; i += 16) {
                 alignas(64) RTCRayHit16 packet{};
                 alignas(64) int valid[16];
-                for (std::size_t j = 0; j < 16; ++j) {
-                    const bool in = i + j < n;
-                    valid[j] = in ? -1 : 0;
-                    const Ray& ray = rays[in ? i + j : i];
-                    packet.ray.org_x[j] = ray.origin.x;
-                    packet.ray.org_y[j] = ray.origin.y;
-                    packet.ray.org_z[j] = ray.origin.z;
-                    packet.ray.dir_x[j] = ray.direction.x;
-                    packet.ray.dir_y[j] = ray.direction.y;
-                    packet.ray.dir_z[j] = ray.direction.z;
-                    packet.ray.tnear[j] = 0.0F;
-                    packet.ray.tfar[j] = std::numeric_limits<float>::infinity();
-                    packet.ray.mask[j] = ~0U;
-                    packet.hit.geomID[j] = RTC_INVALID_GEOMETRY_ID;
-                }
+                packet_of(rays, i, n, std::numeric_limits<float>::infinity(), packet, valid);
                 rtcIntersect16(valid, state_->scene, &context, &packet);
                 for (std::size_t j = 0; j < 16 && i + j < n; ++j) {
                     write(i + j, packet.hit.geomID[j] != RTC_INVALID_GEOMETRY_ID, packet.ray.tfar[j],
@@ -128,7 +101,7 @@ void Scene::intersect(Mode mode, const Ray* rays, std::size_t n, Vec3* points, i
         case Mode::stream:
             state_->stream.resize(n);
             for (std::size_t i = 0; i < n; ++i) {
-                state_->stream[i] = ray_hit_of(rays[i]);
+                state_->stream[i] = ray_hit_of(rays[i], std::numeric_limits<float>::infinity());
             }
             rtcIntersect1M(state_->scene, &context, state_->stream.data(), static_cast<unsigned>(n),
                            sizeof(RTCRayHit));

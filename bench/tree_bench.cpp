@@ -32,6 +32,8 @@
 #include "geometry/tree/tree_dispatch.hpp"
 #if RAYSPHERE_EMBREE
 #include <embree3/rtcore.h>
+
+#include "embree_rays.hpp"
 #endif
 
 // Step: every allocation counted, so that the tree's bytes are what it asked for.
@@ -113,9 +115,9 @@ std::vector<Sphere> scene(std::size_t m) {
     std::uniform_real_distribution<double> size(0.2, 0.4);
     std::vector<Sphere> spheres;
     for (std::size_t i = 0; i < m; ++i) {
-        spheres.push_back({{static_cast<float>(place(rng)), static_cast<float>(place(rng)),
-                            static_cast<float>(place(rng))},
-                           static_cast<float>(size(rng))});
+        spheres.push_back(
+            {{static_cast<float>(place(rng)), static_cast<float>(place(rng)), static_cast<float>(place(rng))},
+             static_cast<float>(size(rng))});
     }
     if (m == 1) {
         spheres[0] = {{0.0F, 0.0F, 0.0F}, 0.3F};
@@ -131,9 +133,10 @@ std::vector<Ray> camera(std::size_t m) {
     std::vector<Ray> rays;
     for (std::size_t y = 0; y < side; ++y) {
         for (std::size_t x = 0; x < side; ++x) {
-            rays.push_back({{0.0F, 0.0F, z},
-                            {static_cast<float>(((static_cast<double>(x) + 0.5) / side * 2 - 1) * 0.5),
-                             static_cast<float>(((static_cast<double>(y) + 0.5) / side * 2 - 1) * 0.5), 1.0F}});
+            rays.push_back(
+                {{0.0F, 0.0F, z},
+                 {static_cast<float>(((static_cast<double>(x) + 0.5) / side * 2 - 1) * 0.5),
+                  static_cast<float>(((static_cast<double>(y) + 0.5) / side * 2 - 1) * 0.5), 1.0F}});
         }
     }
     return rays;
@@ -174,9 +177,8 @@ struct EmbreeScene {
         const Clock::time_point start = Clock::now();
         scene = rtcNewScene(device);
         RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_SPHERE_POINT);
-        auto* vertex = static_cast<float*>(rtcSetNewGeometryBuffer(geometry, RTC_BUFFER_TYPE_VERTEX, 0,
-                                                                   RTC_FORMAT_FLOAT4, 4 * sizeof(float),
-                                                                   spheres.size()));
+        auto* vertex = static_cast<float*>(rtcSetNewGeometryBuffer(
+            geometry, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT4, 4 * sizeof(float), spheres.size()));
         for (const Sphere& s : spheres) {
             *vertex++ = s.center.x;
             *vertex++ = s.center.y;
@@ -197,17 +199,7 @@ struct EmbreeScene {
         RTCIntersectContext context;
         rtcInitIntersectContext(&context);
         for (std::size_t i = 0; i < rays.size(); ++i) {
-            RTCRayHit r{};
-            r.ray.org_x = rays[i].origin.x;
-            r.ray.org_y = rays[i].origin.y;
-            r.ray.org_z = rays[i].origin.z;
-            r.ray.dir_x = rays[i].direction.x;
-            r.ray.dir_y = rays[i].direction.y;
-            r.ray.dir_z = rays[i].direction.z;
-            r.ray.tnear = 0.0F;
-            r.ray.tfar = far_t;
-            r.ray.mask = ~0U;
-            r.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+            RTCRayHit r = embree_sphere::ray_hit_of(rays[i], far_t);
             rtcIntersect1(scene, &context, &r);
             found[i] = r.hit.geomID != RTC_INVALID_GEOMETRY_ID ? 1 : 0;
         }
@@ -220,20 +212,7 @@ struct EmbreeScene {
         for (std::size_t i = 0; i < rays.size(); i += 16) {
             alignas(64) RTCRayHit16 packet{};
             alignas(64) int valid[16];
-            for (std::size_t j = 0; j < 16; ++j) {
-                const Ray& ray = rays[std::min(i + j, rays.size() - 1)];
-                valid[j] = i + j < rays.size() ? -1 : 0;
-                packet.ray.org_x[j] = ray.origin.x;
-                packet.ray.org_y[j] = ray.origin.y;
-                packet.ray.org_z[j] = ray.origin.z;
-                packet.ray.dir_x[j] = ray.direction.x;
-                packet.ray.dir_y[j] = ray.direction.y;
-                packet.ray.dir_z[j] = ray.direction.z;
-                packet.ray.tnear[j] = 0.0F;
-                packet.ray.tfar[j] = far_t;
-                packet.ray.mask[j] = ~0U;
-                packet.hit.geomID[j] = RTC_INVALID_GEOMETRY_ID;
-            }
+            embree_sphere::packet_of(rays.data(), i, rays.size(), far_t, packet, valid);
             if (occlusion) {
                 rtcOccluded16(valid, scene, &context, &packet.ray);
             } else {
@@ -276,8 +255,9 @@ int main(int argc, char** argv) {
         std::fprintf(out, "[\n");
     }
     bool first_row = true;
-    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays", "tree", "tree_one",
-                "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16", "floor", "leaves", "hits");
+    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays", "tree",
+                "tree_one", "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16", "floor",
+                "leaves", "hits");
     for (const std::size_t m : {std::size_t{1}, std::size_t{64}, std::size_t{1024}, std::size_t{16384},
                                 std::size_t{262144}, std::size_t{1048576}}) {
         if (m > largest) {
@@ -316,7 +296,8 @@ int main(int argc, char** argv) {
             };
             runs["tree"] = [&] {
                 const Clock::time_point start = Clock::now();
-                geometry::closest_hit(rays.data(), n, tree, 0.0F, far_t, hits.data(), index.data(), found.data());
+                geometry::closest_hit(rays.data(), n, tree, 0.0F, far_t, hits.data(), index.data(),
+                                      found.data());
                 return per_ray(n, start);
             };
             runs["tree_one"] = [&] {
@@ -335,8 +316,8 @@ int main(int argc, char** argv) {
                 runs["loop_one"] = [&] {
                     const Clock::time_point start = Clock::now();
                     for (std::size_t i = 0; i < slice; ++i) {
-                        found[i] = geometry::closest_hit(rays[i * (n / slice)], spheres.data(), m, 0.0F, far_t,
-                                                         hits[i], index[i]);
+                        found[i] = geometry::closest_hit(rays[i * (n / slice)], spheres.data(), m, 0.0F,
+                                                         far_t, hits[i], index[i]);
                     }
                     return per_ray(slice, start);
                 };
@@ -374,8 +355,8 @@ int main(int argc, char** argv) {
             std::size_t leaves = 0;
             runs["floor"] = [&] {
                 const Clock::time_point start = Clock::now();
-                leaves = geometry::tree::floor_dispatch(geometry::tree::Access::of(tree), rays.data(), n, 0.0F,
-                                                        answers.data());
+                leaves = geometry::tree::floor_dispatch(geometry::tree::Access::of(tree), rays.data(), n,
+                                                        0.0F, answers.data());
                 return per_ray(n, start);
             };
             std::map<std::string, std::vector<double>> times;
@@ -389,25 +370,27 @@ int main(int argc, char** argv) {
             for (int f : found) {
                 hit_count += static_cast<std::size_t>(f);
             }
-            const auto figure = [&](const char* name) { return times.count(name) ? median(times[name]) : NAN; };
+            const auto figure = [&](const char* name) {
+                return times.count(name) ? median(times[name]) : NAN;
+            };
             const double leaves_per_ray = static_cast<double>(leaves) / static_cast<double>(n);
-            std::printf("%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9zu\n", m, set,
-                        figure("tree"), figure("tree_one"), figure("loop_one"), figure("loop_bat"), figure("embree1"),
-                        figure("embree16"), figure("occluded"), figure("emb_occ16"), figure("floor"), leaves_per_ray,
-                        hit_count);
+            std::printf("%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9zu\n", m,
+                        set, figure("tree"), figure("tree_one"), figure("loop_one"), figure("loop_bat"),
+                        figure("embree1"), figure("embree16"), figure("occluded"), figure("emb_occ16"),
+                        figure("floor"), leaves_per_ray, hit_count);
             if (out != nullptr) {
                 std::fprintf(out, "%s{\"spheres\": %zu, \"rays\": \"%s\"", first_row ? "" : ",\n", m, set);
-                for (const char* name :
-                     {"tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16",
-                      "floor"}) {
+                for (const char* name : {"tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16",
+                                         "occluded", "emb_occ16", "floor"}) {
                     if (times.count(name)) {
                         std::fprintf(out, ", \"%s\": %.2f", name, figure(name));
                     }
                 }
                 std::fprintf(out, ", \"leaves_per_ray\": %.2f", leaves_per_ray);
-                std::fprintf(out, ", \"build_ms\": %.3f, \"embree_build_ms\": %.3f, \"bytes_per_sphere\": %.1f}",
-                             median(tree_build) * 1e3, embree_build.empty() ? NAN : median(embree_build) * 1e3,
-                             static_cast<double>(bytes) / static_cast<double>(m));
+                std::fprintf(
+                    out, ", \"build_ms\": %.3f, \"embree_build_ms\": %.3f, \"bytes_per_sphere\": %.1f}",
+                    median(tree_build) * 1e3, embree_build.empty() ? NAN : median(embree_build) * 1e3,
+                    static_cast<double>(bytes) / static_cast<double>(m));
                 first_row = false;
             }
         }

@@ -30,19 +30,24 @@ Color random_color(Random& random, double low) {
     return {low + span * random.uniform(), low + span * random.uniform(), low + span * random.uniform()};
 }
 
+// The ground and the three large spheres resting on it, whose centres go to `large`.
+void add_ground_and_large(World& world, Vec3 (&large)[3]) {
+    add(world, {0.0F, static_cast<float>(-ground_radius), 0.0F}, static_cast<float>(ground_radius),
+        {Surface::diffuse, {0.50, 0.50, 0.46}});
+    large[0] = {-4.0F, resting_height(-4.0, 0.0, 1.0), 0.0F};
+    large[1] = {0.0F, resting_height(0.0, 0.0, 1.0), 0.0F};
+    large[2] = {4.0F, resting_height(4.0, 0.0, 1.0), 0.0F};
+    add(world, large[0], 1.0F, {Surface::diffuse, {0.40, 0.20, 0.10}});
+    add(world, large[1], 1.0F, {Surface::mirror, {0.95, 0.95, 0.95}});
+    add(world, large[2], 1.0F, {Surface::mirror, {0.70, 0.60, 0.50}});
+}
+
 }  // namespace
 
 World make_world() {
     World world;
-    add(world, {0.0F, static_cast<float>(-ground_radius), 0.0F}, static_cast<float>(ground_radius),
-        {Surface::diffuse, {0.50, 0.50, 0.46}});
-
-    const Vec3 large[3] = {{-4.0F, resting_height(-4.0, 0.0, 1.0), 0.0F},
-                           {0.0F, resting_height(0.0, 0.0, 1.0), 0.0F},
-                           {4.0F, resting_height(4.0, 0.0, 1.0), 0.0F}};
-    add(world, large[0], 1.0F, {Surface::diffuse, {0.40, 0.20, 0.10}});
-    add(world, large[1], 1.0F, {Surface::mirror, {0.95, 0.95, 0.95}});
-    add(world, large[2], 1.0F, {Surface::mirror, {0.70, 0.60, 0.50}});
+    Vec3 large[3];
+    add_ground_and_large(world, large);
 
     // Step: one small sphere per cell of a grid, jittered, away from the large ones.
     Random random(world_seed);
@@ -61,14 +66,16 @@ World make_world() {
             if (!clear) {
                 continue;
             }
-            const Vec3 center{static_cast<float>(x), resting_height(x, z, small_radius), static_cast<float>(z)};
+            const Vec3 center{static_cast<float>(x), resting_height(x, z, small_radius),
+                              static_cast<float>(z)};
             if (choice < 0.7) {
                 const Color a1 = random_color(random, 0.0);
                 const Color a2 = random_color(random, 0.0);
                 add(world, center, static_cast<float>(small_radius),
                     {Surface::diffuse, {a1.r * a2.r, a1.g * a2.g, a1.b * a2.b}});
             } else {
-                add(world, center, static_cast<float>(small_radius), {Surface::mirror, random_color(random, 0.5)});
+                add(world, center, static_cast<float>(small_radius),
+                    {Surface::mirror, random_color(random, 0.5)});
             }
         }
     }
@@ -77,14 +84,8 @@ World make_world() {
 
 World make_field(std::size_t small) {
     World world;
-    add(world, {0.0F, static_cast<float>(-ground_radius), 0.0F}, static_cast<float>(ground_radius),
-        {Surface::diffuse, {0.50, 0.50, 0.46}});
-    const Vec3 large[3] = {{-4.0F, resting_height(-4.0, 0.0, 1.0), 0.0F},
-                           {0.0F, resting_height(0.0, 0.0, 1.0), 0.0F},
-                           {4.0F, resting_height(4.0, 0.0, 1.0), 0.0F}};
-    add(world, large[0], 1.0F, {Surface::diffuse, {0.40, 0.20, 0.10}});
-    add(world, large[1], 1.0F, {Surface::mirror, {0.95, 0.95, 0.95}});
-    add(world, large[2], 1.0F, {Surface::mirror, {0.70, 0.60, 0.50}});
+    Vec3 large[3];
+    add_ground_and_large(world, large);
     // Step: small spheres at random points of a disc, about five to a unit
     // of ground, none inside a large one.
     Random random(world_seed + 1);
