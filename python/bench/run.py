@@ -15,7 +15,7 @@ batch, what threads and a Dask cluster bring.
 2. threads=2 against threads=1 on the same call.
 3. A LocalCluster of 2 worker processes (one thread each) tracing 10^7 rays
    with raysphere.dask against one process on one thread looping over the
-   same chunks with raysphere.closest_hit; the rays are made in each chunk
+   same chunks with the SphereTree the workers use; the rays are made in each chunk
    from their global index and each chunk is reduced where it was traced, so
    what is timed is the tracing, not the transfer, and the per-chunk sums
    must be equal to the bit. The per-chunk overhead: the same job in many
@@ -124,10 +124,12 @@ def cluster_against_one_thread(n, chunk, small_chunk, spheres):
         return da.map_blocks(chunk_sums, hits.t, hits.found, dtype=np.float64,
                              chunks=((2,) * len(index.chunks[0]),))
 
+    # The lone process traces as each worker does: through a SphereTree of the scene, built once.
     start = time.perf_counter()
+    tree = raysphere.SphereTree(spheres)
     alone = np.concatenate([
-        chunk_sums(*(lambda h: (h.t, h.found))(raysphere.closest_hit(rays_at(np.arange(s, min(s + chunk, n))),
-                                                                      spheres, threads=1)))
+        chunk_sums(*(lambda h: (h.t, h.found))(tree.closest_hit(rays_at(np.arange(s, min(s + chunk, n))),
+                                                                threads=1)))
         for s in range(0, n, chunk)])
     one = time.perf_counter() - start
 
