@@ -1,6 +1,9 @@
 # Checks of the scene example.
 #
-#   cmake -DSCENE=<scene> [-DEMULATOR=<runner>] -DMODE=<mode> [...] -P check_scene.cmake
+#   cmake -DSCENE=<scene> [-DEMULATOR=<runner>] [-DTHREADS=<n>] -DMODE=<mode> [...] -P check_scene.cmake
+#
+# THREADS, when given, is passed as --threads to every picture the checks
+# render (a runner that cannot run threads side by side needs 1).
 #
 # MODE=pixels     -DEXPECTED=<file with a SHA-256>: a 64 x 48 picture of 4
 #                 samples per pixel, written as a PPM file, has exactly the
@@ -16,6 +19,11 @@ string(RANDOM LENGTH 8 token)
 set(work "${CMAKE_CURRENT_BINARY_DIR}/scene_check_${token}")
 file(MAKE_DIRECTORY "${work}")
 
+set(threads_option "")
+if(THREADS)
+    set(threads_option --threads ${THREADS})
+endif()
+
 function(run_scene)
     execute_process(COMMAND ${EMULATOR} "${SCENE}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
                     ERROR_VARIABLE err)
@@ -24,7 +32,7 @@ function(run_scene)
 endfunction()
 
 if(MODE STREQUAL "pixels")
-    run_scene("${work}/scene.ppm" 64 48 4)
+    run_scene(${threads_option} "${work}/scene.ppm" 64 48 4)
     if(NOT status STREQUAL "0")
         message(FATAL_ERROR "scene failed with status ${status}: ${err}")
     endif()
@@ -73,7 +81,7 @@ elseif(MODE STREQUAL "unwritable")
     # picture cannot be moved into place.
     file(MAKE_DIRECTORY "${work}/taken.ppm")
     foreach(target "${work}/missing/scene.ppm" "${work}/taken.ppm")
-        run_scene("${target}" 8 6 1)
+        run_scene(${threads_option} "${target}" 8 6 1)
         if(NOT status STREQUAL "1" OR NOT err MATCHES "^scene: cannot ")
             message(FATAL_ERROR "scene ${target}: status ${status}, expected 1 and an error; got:\n${err}")
         endif()
