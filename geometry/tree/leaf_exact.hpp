@@ -21,19 +21,24 @@ struct Nearest {
     bool far_root;
 };
 
-// Sphere k (tree order) against the ray: its first root in (t_min, t_max),
-// as the loop finds it, becomes the nearest when (t, index) is less than the
-// nearest's.  The loop keeps the same least: it takes a sphere's first root
-// when it is below the nearest t so far, so the first of equal t's stays.
+// Sphere k (tree order)'s first root in (t_min, t_max), as the loop finds
+// it: true with t and whether it is the far root.
+inline bool exact_root(const TreeData& tree, const Ray& ray, std::size_t k, float t_min, float t_max,
+                       double& t, bool& far_root) {
+    const Sphere sphere = tree.sphere(k);
+    return detail::valid_sphere(sphere) &&
+           detail::root_in(detail::sphere_quadratic(ray, sphere), t_min, t_max, t, far_root);
+}
+
+// Sphere k against the ray: its first root becomes the nearest when (t,
+// index) is less than the nearest's.  The loop keeps the same least: it takes
+// a sphere's first root when it is below the nearest t so far, so the first
+// of equal t's stays.
 inline void exact_nearest(const TreeData& tree, const Ray& ray, std::size_t k, float t_min, float t_max,
                           Nearest& nearest) {
-    const Sphere sphere = tree.sphere(k);
-    if (!detail::valid_sphere(sphere)) {
-        return;
-    }
     double t = 0.0;
     bool far_root = false;
-    if (!detail::root_in(detail::sphere_quadratic(ray, sphere), t_min, t_max, t, far_root)) {
+    if (!exact_root(tree, ray, k, t_min, t_max, t, far_root)) {
         return;
     }
     const std::uint32_t index = tree.order[k];
@@ -44,13 +49,9 @@ inline void exact_nearest(const TreeData& tree, const Ray& ray, std::size_t k, f
 
 // Whether sphere k has a root in (t_min, t_max), as the loop finds it.
 inline bool exact_any(const TreeData& tree, const Ray& ray, std::size_t k, float t_min, float t_max) {
-    const Sphere sphere = tree.sphere(k);
-    if (!detail::valid_sphere(sphere)) {
-        return false;
-    }
     double t = 0.0;
     bool far_root = false;
-    return detail::root_in(detail::sphere_quadratic(ray, sphere), t_min, t_max, t, far_root);
+    return exact_root(tree, ray, k, t_min, t_max, t, far_root);
 }
 
 }  // namespace geometry::tree

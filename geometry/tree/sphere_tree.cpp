@@ -8,8 +8,6 @@
 #include <utility>
 
 #include "geometry/geometry.hpp"
-#include "geometry/spheres/sphere_quadratic.hpp"
-#include "geometry/spheres/validity.hpp"
 #include "geometry/tree/access.hpp"
 #include "geometry/tree/tree_data.hpp"
 #include "geometry/tree/tree_dispatch.hpp"

@@ -7,8 +7,6 @@
 #include <limits>
 
 #include "geometry/geometry.hpp"
-#include "geometry/spheres/sphere_quadratic.hpp"
-#include "geometry/spheres/validity.hpp"
 #include "geometry/tree/leaf_exact.hpp"
 #include "geometry/tree/ray_setup.hpp"
 #include "geometry/tree/tree_data.hpp"
