@@ -176,10 +176,10 @@ py::tuple records_and_found(const py::array& rays, long threads) {
         for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
             // The miss value first: the routine writes only where it finds something.
             std::fill(out + begin, out + end, missed<Record>());
-            const int* hits = scratch.found.get();
+            const int* block_found = scratch.found.get();
             Routine(in + begin, end - begin, out + begin, scratch.found.get());
             for (std::size_t i = begin; i < end; ++i) {
-                flags[i] = hits[i - begin] != 0;
+                flags[i] = block_found[i - begin] != 0;
             }
         });
     }
