@@ -17,6 +17,7 @@ import argparse
 import math
 import sys
 
+import dask
 import dask.array as da
 import numpy as np
 import png
@@ -96,7 +97,12 @@ def main(argv=None):
     if args.scheduler:
         client = Client(args.scheduler)
     else:
-        cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=None)
+        # Dask starts its workers with MALLOC_TRIM_THRESHOLD_=65536, under which glibc maps every large
+        # array afresh and faults its pages in: without it a chunk's arrays reuse freed memory.
+        environ = dask.config.get("distributed.nanny.pre-spawn-environ")
+        environ = {name: value for name, value in environ.items() if name != "MALLOC_TRIM_THRESHOLD_"}
+        with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}):
+            cluster = LocalCluster(n_workers=args.workers, threads_per_worker=1, dashboard_address=None)
         client = Client(cluster)
     print(f"{len(spheres)} spheres, {args.width}x{args.height} rays, on {client}", file=sys.stderr)
 

@@ -19,7 +19,10 @@ batch, what threads and a Dask cluster bring.
    from their global index and each chunk is reduced where it was traced, so
    what is timed is the tracing, not the transfer, and the per-chunk sums
    must be equal to the bit. The per-chunk overhead: the same job in many
-   small chunks against few large ones.
+   small chunks against few large ones. The cluster runs twice: with the
+   worker environment Dask's nanny sets by default, whose
+   MALLOC_TRIM_THRESHOLD_=65536 makes glibc map and fault in every large
+   array afresh, and with that variable left out.
 The load average is printed beside the figures: on a shared machine the
 thread and cluster ratios are only as good as the idle cores.
 """
@@ -111,6 +114,7 @@ def chunk_sums(t, found):
 
 
 def cluster_against_one_thread(n, chunk, small_chunk, spheres):
+    import dask
     import dask.array as da
     from distributed import Client, LocalCluster
 
@@ -132,23 +136,31 @@ def cluster_against_one_thread(n, chunk, small_chunk, spheres):
                                                                 threads=1)))
         for s in range(0, n, chunk)])
     one = time.perf_counter() - start
+    print(f"3. {n} rays, {len(spheres)} spheres: one process, one thread {one:.2f} s ({load()})")
 
-    with LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
-                      silence_logs=50) as cluster, Client(cluster):  # the default scheduler from here
-        job(n // 10).compute()  # warm up: imports, and the scene's tree on the workers
-        start = time.perf_counter()
-        sums = job(chunk).compute()
-        two = time.perf_counter() - start
-        start = time.perf_counter()
-        job(small_chunk).compute()
-        small = time.perf_counter() - start
-    assert sums.tobytes() == alone.tobytes(), "the cluster's sums differ from one process's"
     chunks, small_chunks = len(range(0, n, chunk)), len(range(0, n, small_chunk))
-    per_chunk = (small - two) / (small_chunks - chunks)
-    print(f"3. {n} rays, {len(spheres)} spheres: one process, one thread {one:.2f} s; "
-          f"2-worker LocalCluster {two:.2f} s in {chunks} chunks, ratio {two / one:.3f}; "
-          f"{small:.2f} s in {small_chunks} chunks: {per_chunk * 1e3:.2f} ms per chunk ({load()})")
-
+    default_environ = dask.config.get("distributed.nanny.pre-spawn-environ")
+    untrimmed = {k: v for k, v in default_environ.items() if k != "MALLOC_TRIM_THRESHOLD_"}
+    for label, environ in [("Dask's worker environment", default_environ),
+                           ("MALLOC_TRIM_THRESHOLD_ left out", untrimmed)]:
+        # A nanny copies its pre-spawn environment into this process's os.environ, where the next
+        # cluster's workers would inherit it whatever the configuration says.
+        for name in default_environ:
+            os.environ.pop(name, None)
+        with dask.config.set({"distributed.nanny.pre-spawn-environ": environ}), \
+                LocalCluster(n_workers=2, threads_per_worker=1, processes=True, dashboard_address=None,
+                             silence_logs=50) as cluster, Client(cluster):  # the default scheduler from here
+            job(n // 10).compute()  # warm up: imports, and the scene's tree on the workers
+            start = time.perf_counter()
+            sums = job(chunk).compute()
+            two = time.perf_counter() - start
+            start = time.perf_counter()
+            job(small_chunk).compute()
+            small = time.perf_counter() - start
+        assert sums.tobytes() == alone.tobytes(), "the cluster's sums differ from one process's"
+        per_chunk = (small - two) / (small_chunks - chunks)
+        print(f"   2-worker LocalCluster, {label}: {two:.2f} s in {chunks} chunks, ratio {two / one:.3f}; "
+              f"{small:.2f} s in {small_chunks} chunks: {per_chunk * 1e3:.2f} ms per chunk ({load()})")
 
 def main():
     parser = argparse.ArgumentParser(description="raysphere's Python benchmark")
