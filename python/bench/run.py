@@ -162,6 +162,7 @@ def cluster_against_one_thread(n, chunk, small_chunk, spheres):
         print(f"   2-worker LocalCluster, {label}: {two:.2f} s in {chunks} chunks, ratio {two / one:.3f}; "
               f"{small:.2f} s in {small_chunks} chunks: {per_chunk * 1e3:.2f} ms per chunk ({load()})")
 
+
 def main():
     parser = argparse.ArgumentParser(description="raysphere's Python benchmark")
     parser.add_argument("--quick", action="store_true", help="smaller runs, to check the script")
