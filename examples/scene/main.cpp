@@ -20,12 +20,8 @@
 
 #ifdef _WIN32
 #include <io.h>
-#define scene_isatty _isatty
-#define scene_fileno _fileno
 #else
 #include <unistd.h>
-#define scene_isatty isatty
-#define scene_fileno fileno
 #endif
 
 #include "output_file.hpp"
@@ -69,6 +65,17 @@ int parse_count(const char* text, long max) {
         return 0;
     }
     return static_cast<int>(value);
+}
+
+// Whether stderr is a terminal, where progress lines may go.
+bool stderr_is_terminal() {
+#if defined(__EMSCRIPTEN__)
+    return false;  // under node every standard stream passes for a terminal, redirected or not
+#elif defined(_WIN32)
+    return _isatty(_fileno(stderr)) != 0;
+#else
+    return isatty(fileno(stderr)) != 0;
+#endif
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -141,7 +148,7 @@ int main(int argc, char** argv) {
 
     // Step: the world, and a tree over a field; on a terminal a line says
     // so first, since a field of millions takes seconds.
-    const bool progress = scene_isatty(scene_fileno(stderr)) != 0;
+    const bool progress = stderr_is_terminal();
     if (spheres > 0 && progress) {
         std::fprintf(stderr, "scene: strewing %ld small spheres and building their tree...\n", spheres);
     }
