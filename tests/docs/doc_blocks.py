@@ -22,8 +22,9 @@ Where each kind of complete block runs:
 
 Usage:
   doc_blocks.py check ROOT               the blocks' languages and markers, the Quick start
+  doc_blocks.py list ROOT LANG           prints the id of each complete LANG block
   doc_blocks.py write ROOT LANG DIR      writes each complete LANG block to DIR (only where
-                                         changed); prints "name;file" for each
+                                         changed); prints "name|file|id" for each
   doc_blocks.py run ROOT ID [options]    runs the complete block ID ("README.md:71"):
       --build DIR    (sh) the build that `build/default/` stands for
       --node NODE --package DIR --work DIR   (js) node, the built package and a folder to run in
@@ -120,6 +121,9 @@ def parse(root: Path, document: Path) -> List[Block]:
     i = 0
     while i < len(lines):
         opening = FENCE.match(lines[i])
+        # A backtick fence's info string holds no backtick (CommonMark): ```` ```cpp ```` is inline code.
+        if opening and opening.group(2)[0] == "`" and "`" in opening.group(3):
+            opening = None
         if not opening:
             match = HEADING.match(lines[i])
             if match:
@@ -212,7 +216,7 @@ def write(root: Path, lang: str, folder: Path) -> List[str]:
         text = f"// {block.id}\n{block.text}" if lang in ("cpp", "js") else block.text
         if not target.exists() or target.read_text(encoding="utf-8") != text:
             target.write_text(text, encoding="utf-8")
-        listing.append(f"{block.name};{target.as_posix()};{block.id}")
+        listing.append(f"{block.name}|{target.as_posix()}|{block.id}")
     return listing
 
 
@@ -275,6 +279,9 @@ def main(argv: List[str]) -> int:
     commands = parser.add_subparsers(dest="command", required=True)
     check = commands.add_parser("check", help="the blocks' languages and markers, the Quick start")
     check.add_argument("root", type=Path)
+    lister = commands.add_parser("list", help="the ids of the complete blocks of a language")
+    lister.add_argument("root", type=Path)
+    lister.add_argument("lang", choices=["cpp", "python", "js", "sh"])
     writer = commands.add_parser("write", help="writes each complete block of a language")
     writer.add_argument("root", type=Path)
     writer.add_argument("lang", choices=["cpp", "python", "js", "sh"])
@@ -298,6 +305,9 @@ def main(argv: List[str]) -> int:
                 counts[block.kind] = counts.get(block.kind, 0) + 1
             print(", ".join(f"{count} {kind}" for kind, count in sorted(counts.items())))
         return 1 if found else 0
+    if args.command == "list":
+        print("\n".join(block.id for block in complete(args.root, args.lang)))
+        return 0
     if args.command == "write":
         print("\n".join(write(args.root, args.lang, args.folder)))
         return 0
