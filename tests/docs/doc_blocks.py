@@ -256,10 +256,14 @@ def run_sh(root: Path, block: Block, build: Path) -> int:
 
 
 def run_js(block: Block, node: str, package: Path, work: Path) -> int:
-    # The block runs as a user's module would: `raysphere` is the package in
-    # node_modules, and the page's relative import names the same module.
+    # The block runs as a user's module would: in a project of its own (a
+    # package.json, so that no enclosing package named raysphere answers the
+    # import), `raysphere` is the package in node_modules, and the page's
+    # relative import names the same module.
     modules = work / "node_modules"
     modules.mkdir(parents=True, exist_ok=True)
+    (work / "package.json").write_text('{"name": "raysphere-docs", "private": true, "type": "module"}\n',
+                                       encoding="utf-8")
     link = modules / "raysphere"
     if link.is_symlink() or link.exists():
         link.unlink()
