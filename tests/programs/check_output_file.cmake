@@ -7,9 +7,9 @@
 # A regular file is replaced and keeps its permissions; a missing path is
 # created; a symbolic link is followed, through a chain and to a missing file,
 # and stays a link while the file it names gets the bytes; a loop of links is
-# reported; a FIFO is refused and left a FIFO; as root, a link to /dev/full is
-# refused and /dev/full stays the device; a folder that cannot be written is
-# reported.  Each case runs in a folder of its own, which afterwards holds
+# reported; a write that fails is reported and leaves the old file as it was;
+# a FIFO is refused and left a FIFO; as root, a link to /dev/full is refused
+# and /dev/full stays the device; a folder that cannot be written is reported.  Each case runs in a folder of its own, which afterwards holds
 # exactly what it should: no temporary file is left behind.  Windows builds
 # check the first two (links, FIFOs and devices are Unix files here).
 
@@ -137,6 +137,20 @@ if(NOT WINDOWS)
     run("${case}/out.${EXT}")
     expect_refused(loop "${case}/out.${EXT}")
     expect_entries(loop "${case}" "out.${EXT}")
+
+    # A write that fails halfway (a file size limit of 0 fails it as a full
+    # disk would) is reported, and the file it was to replace keeps its bytes.
+    set(case "${work}/full")
+    file(WRITE "${case}/out.${EXT}" "an old picture")
+    execute_process(COMMAND bash -c "trap '' XFSZ; ulimit -f 0; exec \"$0\" \"$@\"" ${EMULATOR} "${PROGRAM}"
+                            ${OPTIONS} "${case}/out.${EXT}" ${SIZE}
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err TIMEOUT 120)
+    expect_refused(full "${case}/out.${EXT}")
+    file(READ "${case}/out.${EXT}" kept)
+    if(NOT kept STREQUAL "an old picture")
+        fail("full: the old file was changed by a failed write")
+    endif()
+    expect_entries(full "${case}" "out.${EXT}")
 
     # A FIFO is refused, neither opened (which would wait for a reader) nor replaced.
     find_program(MKFIFO mkfifo)
