@@ -135,8 +135,17 @@ bool dump_scenes(const std::string& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: dump_points <dir>\n");
+    const char* usage = "usage: dump_points <dir>\n"
+                        "  Writes the benchmark's rays and each routine's hit points into <dir>,\n"
+                        "  for bench/point_errors.py.\n"
+                        "options:\n"
+                        "  -h, --help   print this help and exit\n";
+    if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fprintf(stderr, "%s%s", argc == 2 ? "dump_points: unknown option\n" : "", usage);
         return 2;
     }
     const std::string dir = argv[1];

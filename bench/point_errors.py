@@ -129,7 +129,13 @@ def main(directory):
     scenes(directory)
 
 
+USAGE = "usage: point_errors.py <dir>   (the folder dump_points wrote)"
+
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
-        sys.exit("usage: point_errors.py <dir>")
+    if sys.argv[1:] in (["-h"], ["--help"]):
+        print(USAGE)
+        sys.exit(0)
+    if len(sys.argv) != 2 or sys.argv[1].startswith("-"):
+        print(USAGE, file=sys.stderr)
+        sys.exit(2)
     main(sys.argv[1])

@@ -13,6 +13,7 @@
 //   tree_bench [--rounds N] [--largest M] [--json path]
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -232,18 +233,66 @@ double median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
+void print_usage(std::FILE* stream) {
+    std::fprintf(stream,
+                 "usage: tree_bench [--rounds N] [--largest M] [--json path]\n"
+                 "  Times the sphere tree beside Embree (when built with it) over scenes of 1 to\n"
+                 "  1,048,576 spheres and prints a table.\n"
+                 "options:\n"
+                 "  --rounds N    interleaved rounds per figure, the median kept (default 5)\n"
+                 "  --largest M   the largest scene, in spheres (default 1048576)\n"
+                 "  --json path   also write the figures there, for docs/figures/draw_tree.py\n"
+                 "  -h, --help    print this help and exit\n");
+}
+
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "tree_bench: %s\n", message.c_str());
+    print_usage(stderr);
+    return 2;
+}
+
+// A whole number from 1 to `max`, or 0.
+unsigned long parse_count(const char* text, unsigned long max) {
+    char* end = nullptr;
+    errno = 0;
+    const unsigned long value = std::strtoul(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || text[0] == '-' || value < 1 || value > max) {
+        return 0;
+    }
+    return value;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     int rounds = 5;
     std::size_t largest = 1048576;
     const char* json = nullptr;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0) {
-            rounds = std::atoi(argv[i + 1]);
-        } else if (std::strcmp(argv[i], "--largest") == 0) {
-            largest = static_cast<std::size_t>(std::atol(argv[i + 1]));
-        } else if (std::strcmp(argv[i], "--json") == 0) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            print_usage(stdout);
+            return 0;
+        }
+    }
+    for (int i = 1; i < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option != "--rounds" && option != "--largest" && option != "--json") {
+            return usage_error("unknown option " + option);
+        }
+        if (i + 1 == argc) {
+            return usage_error(option + " takes a value");
+        }
+        if (option == "--rounds") {
+            rounds = static_cast<int>(parse_count(argv[i + 1], 1000));
+            if (rounds == 0) {
+                return usage_error("--rounds takes a whole number from 1 to 1000");
+            }
+        } else if (option == "--largest") {
+            largest = static_cast<std::size_t>(parse_count(argv[i + 1], 1UL << 30));
+            if (largest == 0) {
+                return usage_error("--largest takes a whole number of spheres");
+            }
+        } else {
             json = argv[i + 1];
         }
     }

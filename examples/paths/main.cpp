@@ -3,7 +3,7 @@
 // plane z = 0 along a chord that spans 17/40 of a turn, so its points draw a
 // star with 40 tips.
 //
-//   paths [<bounces>]     (default 40)
+//   paths [-h | --help] [<bounces>]     (default 40)
 
 #include <cerrno>
 #include <cstdio>
@@ -16,24 +16,46 @@ namespace {
 
 constexpr long max_bounces = 100000000;
 
-int usage() {
-    std::fprintf(stderr, "usage: paths [<bounces>]  (a whole number from 0 to %ld, default 40)\n", max_bounces);
+void print_usage(std::FILE* stream) {
+    std::fprintf(stream,
+                 "usage: paths [<bounces>]\n"
+                 "  Prints a path of bounces inside the unit sphere, a line per point: the\n"
+                 "  bounce number and x y z; 40 bounces by default, 0 to %ld.\n"
+                 "options:\n"
+                 "  -h, --help   print this help and exit\n",
+                 max_bounces);
+}
+
+int usage_error(const char* message, const char* argument) {
+    std::fprintf(stderr, "paths: %s%s\n", message, argument);
+    print_usage(stderr);
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    long bounces = 40;
-    if (argc > 2) {
-        return usage();
+    // Step: help wherever it is asked for; any other argument that starts
+    // with '-' and is not a number is an option this program lacks.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
+            print_usage(stdout);
+            return std::fflush(stdout) == 0 ? 0 : 1;
+        }
     }
+    if (argc >= 2 && argv[1][0] == '-' && !(argv[1][1] >= '0' && argv[1][1] <= '9')) {
+        return usage_error("unknown option ", argv[1]);
+    }
+    if (argc > 2) {
+        return usage_error("expected at most one argument, the number of bounces", "");
+    }
+    long bounces = 40;
     if (argc == 2) {
         char* end = nullptr;
         errno = 0;
         bounces = std::strtol(argv[1], &end, 10);
         if (errno != 0 || end == argv[1] || *end != '\0' || bounces < 0 || bounces > max_bounces) {
-            return usage();
+            return usage_error("the number of bounces must be a whole number in range", "");
         }
     }
 

@@ -15,6 +15,10 @@
 namespace geometry {
 
 SphereTree::SphereTree(const Sphere* spheres, std::size_t m) : data_(std::make_unique<tree::TreeData>()) {
+    // Guard: m spheres are read from the array; there is none to read.
+    if (spheres == nullptr && m > 0) {
+        throw std::invalid_argument("SphereTree: spheres is null but m is greater than 0");
+    }
     // Tree order and child slots hold 32-bit indices; no_child is the greatest.
     if (m >= std::numeric_limits<std::uint32_t>::max()) {
         throw std::length_error("SphereTree: fewer than 2^32 - 1 spheres");
@@ -26,9 +30,16 @@ SphereTree::~SphereTree() = default;
 SphereTree::SphereTree(SphereTree&& other) noexcept = default;
 SphereTree& SphereTree::operator=(SphereTree&& other) noexcept = default;
 
-std::size_t SphereTree::size() const { return data_->m; }
+std::size_t SphereTree::size() const { return data_ != nullptr ? data_->m : 0; }
 
-void SphereTree::update(const Sphere* spheres) { tree::refit(spheres, *data_); }
+void SphereTree::update(const Sphere* spheres) {
+    tree::TreeData& data = tree::Access::of(*this);
+    // Guard: the tree's m spheres are read from the array; there is none to read.
+    if (spheres == nullptr && data.m > 0) {
+        throw std::invalid_argument("SphereTree::update: spheres is null but the tree has spheres");
+    }
+    tree::refit(spheres, data);
+}
 
 int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max, Hit& hit,
                 std::size_t& index) {

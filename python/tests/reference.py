@@ -1,8 +1,8 @@
 """The C++ reference vectors of tests/data, read into numpy arrays, and bit comparisons.
 
-tests/reference/generate_vectors.py and generate_sphere_vectors.py write the
-files and document their lines; tests/reference_vectors.hpp and
-tests/sphere_vectors.hpp read them for the C++ tests. A float is its bits in
+tests/reference/generate_unit_sphere_vectors.py and generate_spheres_vectors.py
+write the files and document their lines; tests/unit_sphere/vectors.hpp and
+tests/spheres/vectors.hpp read them for the C++ tests. A float is its bits in
 hexadecimal; a routine that finds nothing has one '-' per float of its record,
 which is read here as the module's miss value (NaN 0x7FC00000, t = inf).
 """

@@ -1,4 +1,4 @@
-"""The seed's hand-checked rays (tests/sphere_cases_test.cpp) through the module,
+"""The seed's hand-checked rays (tests/unit_sphere/cases_test.cpp) through the module,
 compared by bits, and the program's report."""
 
 import numpy as np

@@ -1,7 +1,7 @@
 # The demo with its standard output on a full device: it must say so on
 # standard error in one line and exit with status 1.
 #
-#   cmake -DPROGRAM=<path> [-DEMULATOR=<runner;args>] -P demo_write_failure.cmake
+#   cmake -DPROGRAM=<path> [-DEMULATOR=<runner;args>] -P write_failure.cmake
 
 execute_process(COMMAND ${EMULATOR} "${PROGRAM}"
                 OUTPUT_FILE /dev/full

@@ -1,7 +1,7 @@
 # Regenerates the reference vectors into a scratch file and fails when they
 # differ from the committed ones.
 #
-#   cmake -DPYTHON=<python3> -DSCRIPT=<generate_vectors.py> -DCOMMITTED=<vectors.txt> -P check_vectors.cmake
+#   cmake -DPYTHON=<python3> -DSCRIPT=<generate_*_vectors.py> -DCOMMITTED=<vectors.txt> -P check_vectors.cmake
 
 string(RANDOM LENGTH 8 token)
 set(fresh "${CMAKE_CURRENT_BINARY_DIR}/vectors_${token}.txt")

@@ -4,7 +4,7 @@ generator of tests/data/spheres_vectors.txt.
 
 The rule: every quantity is evaluated in IEEE double (Python's float) from the
 float inputs, in a fixed order, and each output is rounded to single once.
-Like generate_vectors.py, this shares no code with the C++ library; it takes
+Like generate_unit_sphere_vectors.py, this shares no code with the C++ library; it takes
 its square roots from sqrt_f64, which checks them with exact arithmetic.
 
 Usage: generate_spheres_vectors.py [OUTPUT]   (default: tests/data/spheres_vectors.txt)

@@ -4,7 +4,8 @@
 #
 # MODE=pixels    -DPNG_PIXELS=<png_pixels> -DEXPECTED=<file with a SHA-256>: a
 #                96 x 72 image decodes to exactly the expected pixels.
-# MODE=arguments bad arguments give a usage line and exit status 2.
+# MODE=arguments bad arguments give a usage line and exit status 2, a name
+#                that does not end in .png included.
 # MODE=unwritable a path that cannot be written gives an error, a non-zero
 #                status and no file left behind.
 
@@ -36,7 +37,8 @@ if(MODE STREQUAL "pixels")
 
 elseif(MODE STREQUAL "arguments")
     foreach(args "" "${work}/a.png;800" "${work}/a.png;0;10" "${work}/a.png;10;x" "${work}/a.png;-5;10"
-                 "${work}/a.png;20000;10" "${work}/a.png;1;2;3")
+                 "${work}/a.png;20000;10" "${work}/a.png;1;2;3" "${work}/a.txt" "${work}/a.ppm" "${work}/a.png.tmp"
+                 "${work}/a")
         run_render(${args})
         if(NOT status STREQUAL "2" OR NOT err MATCHES "usage: render <output.png>")
             message(FATAL_ERROR "render ${args}: status ${status}, expected 2 and a usage line; got:\n${err}")

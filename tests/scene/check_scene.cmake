@@ -10,7 +10,8 @@
 #                 expected bytes.
 # MODE=threads    -DEXPECTED=<file>: the same picture with 1 and 3 threads has the
 #                 expected bytes, and a field of 3,000 spheres through the tree
-#                 has the same bytes with 1 and 3 threads.
+#                 has the same bytes with 1 and 3 threads; with stderr not a
+#                 terminal, nothing is printed there.
 # MODE=arguments  bad arguments give a usage line and exit status 2.
 # MODE=unwritable a path that cannot be written gives an error, status 1 and
 #                 no file left behind.
@@ -51,8 +52,9 @@ elseif(MODE STREQUAL "threads")
             message(FATAL_ERROR "scene --threads ${threads}: status ${status}, SHA-256 ${actual}, expected ${expected}")
         endif()
         run_scene(--spheres 3000 --threads ${threads} "${work}/field_${threads}.ppm" 48 32 2)
-        if(NOT status STREQUAL "0")
-            message(FATAL_ERROR "scene --spheres 3000 --threads ${threads} failed with status ${status}: ${err}")
+        if(NOT status STREQUAL "0" OR err)
+            message(FATAL_ERROR "scene --spheres 3000 --threads ${threads}: status ${status}, expected 0 and "
+                                "nothing on stderr; got: ${err}")
         endif()
     endforeach()
     file(SHA256 "${work}/field_1.ppm" one)
@@ -65,9 +67,10 @@ elseif(MODE STREQUAL "arguments")
     foreach(args "" "${work}/a.ppm;800" "${work}/a.ppm;0;10" "${work}/a.ppm;10;x" "${work}/a.ppm;-5;10"
                  "${work}/a.ppm;20000;10" "${work}/a.ppm;4;3;0" "${work}/a.ppm;4;3;5000" "${work}/a.ppm;4;3;2x"
                  "${work}/a.ppm;1;2;3;4" "${work}/a.jpg" "${work}/a.ppm.partial" "--threads;0;${work}/a.ppm"
-                 "--spheres;x;${work}/a.ppm" "--colour;2;${work}/a.ppm" "--threads;2000;${work}/a.ppm")
+                 "--spheres;x;${work}/a.ppm" "--colour;2;${work}/a.ppm" "--threads;2000;${work}/a.ppm"
+                 "--threads" "--spheres;10")
         run_scene(${args})
-        if(NOT status STREQUAL "2" OR NOT err MATCHES "usage: scene <output.ppm|output.png>")
+        if(NOT status STREQUAL "2" OR NOT err MATCHES "usage: scene \\[--threads N\\] \\[--spheres N\\] <output.ppm|output.png>")
             message(FATAL_ERROR "scene ${args}: status ${status}, expected 2 and a usage line; got:\n${err}")
         endif()
     endforeach()

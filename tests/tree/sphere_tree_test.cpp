@@ -2,7 +2,8 @@
 // closest_hit over the array gives, for one ray and for many, and occluded
 // is 1 exactly where a hit is found, on every target.  One property, checked
 // over a table of scenes made to break trees (docs/sphere-tree.md names the
-// edges) and over random scenes; then update() against a tree built afresh.
+// edges) and over random scenes; then update() against a tree built afresh,
+// and the errors: a null array of spheres, a moved-from tree.
 
 #include <gtest/gtest.h>
 
@@ -12,7 +13,9 @@
 #include <functional>
 #include <limits>
 #include <random>
+#include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lanes/each_target.hpp"
@@ -328,6 +331,61 @@ TEST(Tree, UpdateAnswersAsARebuild) {
         }
     });
     ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(spheres, rays));
+}
+
+// What `Error` f throws says, or "nothing thrown".
+template <typename Error, typename F>
+std::string thrown(F&& f) {
+    try {
+        f();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    return "nothing thrown";
+}
+
+// A null array where spheres are to be read is refused by name, and a
+// moved-from tree throws instead of reading storage it no longer has; the
+// tree a refused update was asked of still answers, and so does one assigned
+// to a moved-from tree.
+TEST(Tree, NullSpheresAndMovedFromTreesThrow) {
+    const Sphere one[] = {{{0, 0, 5}, 1}};
+    const Ray ray{{0, 0, 0}, {0, 0, 1}};
+    const auto hits_at_four = [&](const SphereTree& tree) {
+        Hit hit = sentinel_hit;
+        std::size_t index = guard_index;
+        return geometry::closest_hit(ray, tree, 0, inf, hit, index) == 1 && hit.t == 4.0F && index == 0;
+    };
+
+    EXPECT_NE(thrown<std::invalid_argument>([] { SphereTree(nullptr, 5); }).find("spheres"), std::string::npos);
+    SphereTree empty(nullptr, 0);
+    EXPECT_EQ(empty.size(), 0U);
+    EXPECT_EQ(thrown<std::invalid_argument>([&] { empty.update(nullptr); }), "nothing thrown");
+
+    SphereTree tree(one, 1);
+    EXPECT_NE(thrown<std::invalid_argument>([&] { tree.update(nullptr); }).find("spheres"), std::string::npos);
+    EXPECT_TRUE(hits_at_four(tree));
+
+    SphereTree moved_to = std::move(tree);
+    EXPECT_TRUE(hits_at_four(moved_to));
+    EXPECT_EQ(tree.size(), 0U);  // NOLINT(bugprone-use-after-move): what a moved-from tree allows
+    Hit hit = sentinel_hit;
+    std::size_t index = guard_index;
+    int found = guard_found;
+    const std::function<void()> uses[] = {
+        [&] { tree.update(one); },
+        [&] { geometry::closest_hit(ray, tree, 0, inf, hit, index); },
+        [&] { geometry::closest_hit(&ray, 1, tree, 0, inf, &hit, &index, &found); },
+        [&] { geometry::occluded(ray, tree, 0, inf); },
+        [&] { geometry::occluded(&ray, 1, tree, 0, inf, &found); },
+    };
+    for (const auto& use : uses) {
+        EXPECT_NE(thrown<std::logic_error>(use).find("moved-from"), std::string::npos);
+    }
+    EXPECT_TRUE(same_bits(hit, sentinel_hit) && index == guard_index && found == guard_found);
+
+    tree = SphereTree(one, 1);
+    EXPECT_TRUE(hits_at_four(tree));
 }
 
 }  // namespace

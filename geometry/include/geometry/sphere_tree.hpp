@@ -18,10 +18,13 @@ struct Access;    // how the routines reach them
 
 // A bounding volume hierarchy over spheres: built once, then read by any
 // number of threads at once.  The index of a sphere is its position in the
-// array it was built from.  A moved-from tree may only be assigned or destroyed.
+// array it was built from.  A moved-from tree holds no spheres: it may be
+// assigned to or destroyed, size() gives 0, and update or a query throws
+// std::logic_error.
 class SphereTree {
 public:
     // Copies what it needs of spheres[0..m); the array may go afterwards.
+    // spheres may be null only when m is 0 (else std::invalid_argument).
     SphereTree(const Sphere* spheres, std::size_t m);
     ~SphereTree();
     SphereTree(SphereTree&& other) noexcept;
@@ -34,7 +37,9 @@ public:
 
     // The same m spheres, moved or resized (valid or not): the boxes are
     // refitted, the shape kept.  Every answer afterwards is that of a tree
-    // built from these spheres.
+    // built from these spheres.  update needs the tree to itself: no other
+    // thread may read it (a query, size()) until update returns.  spheres
+    // may be null only when m is 0 (else std::invalid_argument).
     void update(const Sphere* spheres);
 
 private:
