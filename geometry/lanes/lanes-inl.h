@@ -128,7 +128,7 @@ HWY_INLINE Rays part(const Block& b, std::size_t k) {
 }
 
 // The rays of one block, by component: doubles for the exact steps and the
-// same floats for the filter; each ray's interval, widened.
+// same floats for the filter; the bounds where each ray has its own.
 constexpr std::size_t block_lanes = 2 * max_lanes;
 struct BlockRays {
     HWY_ALIGN double wide[6][block_lanes];
