@@ -1,7 +1,8 @@
 // Time per ray-sphere test and per ray of closest_hit, one ray at a time and
 // in a batch, next to the textbook float routine and, when it is built in,
 // Embree's BVH over the same spheres, on camera rays at scenes of 1 to 1,024
-// spheres.
+// spheres.  The batch closest_hit and occluded also with each ray over its
+// own interval (leaving.hpp), beside the same rays over one.
 
 #include <benchmark/benchmark.h>
 
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "geometry/geometry.hpp"
+#include "leaving.hpp"
 #include "scene_sets.hpp"
 #include "textbook_sphere.hpp"
 #if RAYSPHERE_EMBREE
@@ -51,16 +53,31 @@ void bench_one_ray(benchmark::State& state) {
     set_counters(state, m);
 }
 
+// The batch closest_hit (or occluded) over (0, inf) for every ray, or
+// (each) over each ray's own interval, whose answers are the same.
+template <bool each, bool occluded>
 void bench_batch(benchmark::State& state) {
     const auto m = static_cast<std::size_t>(state.range(0));
     const std::vector<Sphere> spheres = scene(m);
     const std::vector<Ray> rays = camera();
+    const std::vector<float> t_min(rays.size(), 0.0F);
+    const std::vector<float> t_max = bench_bounds::leaving(rays, spheres);
     std::vector<Hit> hits(rays.size());
     std::vector<std::size_t> index(rays.size());
     std::vector<int> found(rays.size());
     for (auto _ : state) {
-        geometry::closest_hit(rays.data(), rays.size(), spheres.data(), m, 0.0F, INFINITY, hits.data(),
-                              index.data(), found.data());
+        if (occluded && each) {
+            geometry::occluded(rays.data(), rays.size(), spheres.data(), m, t_min.data(), t_max.data(),
+                               found.data());
+        } else if (occluded) {
+            geometry::occluded(rays.data(), rays.size(), spheres.data(), m, 0.0F, INFINITY, found.data());
+        } else if (each) {
+            geometry::closest_hit(rays.data(), rays.size(), spheres.data(), m, t_min.data(), t_max.data(),
+                                  hits.data(), index.data(), found.data());
+        } else {
+            geometry::closest_hit(rays.data(), rays.size(), spheres.data(), m, 0.0F, INFINITY, hits.data(),
+                                  index.data(), found.data());
+        }
         benchmark::DoNotOptimize(found.data());
         benchmark::ClobberMemory();
     }
@@ -95,7 +112,10 @@ void sizes(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(bench_one_ray<textbook::closest_hit>)->Name("textbook_closest_hit")->Apply(sizes);
 BENCHMARK(bench_one_ray<geometry::closest_hit>)->Name("closest_hit")->Apply(sizes);
-BENCHMARK(bench_batch)->Name("closest_hit_batch")->Apply(sizes);
+BENCHMARK(bench_batch<false, false>)->Name("closest_hit_batch")->Apply(sizes);
+BENCHMARK(bench_batch<true, false>)->Name("closest_hit_batch_each")->Apply(sizes);
+BENCHMARK(bench_batch<false, true>)->Name("occluded_batch")->Apply(sizes);
+BENCHMARK(bench_batch<true, true>)->Name("occluded_batch_each")->Apply(sizes);
 #if RAYSPHERE_EMBREE
 BENCHMARK(bench_embree<embree_sphere::Mode::sixteen>)->Name("embree_intersect16")->Apply(sizes);
 BENCHMARK(bench_embree<embree_sphere::Mode::one>)->Name("embree_intersect1")->Apply(sizes);

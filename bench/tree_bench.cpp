@@ -5,7 +5,9 @@
 // them.  Per ray: the tree's batch and one-ray closest_hit, the array's loop
 // (one-ray and batch, up to 16,384 spheres, on a slice of the rays),
 // rtcIntersect1 and rtcIntersect16 (ray set-up counted); the tree's occluded
-// against rtcOccluded16; the build against Embree's geometry set-up and
+// against rtcOccluded16; the tree's batches and the loop's batch again with
+// each ray over its own interval (leaving.hpp: the same answers), as
+// tree_each, occ_each and loop_each; the build against Embree's geometry set-up and
 // rtcCommitScene; bytes the tree keeps per sphere.  Each figure is the
 // median of interleaved rounds.  Writes a table on stdout and, with --json
 // <path>, the figures for docs/figures/draw_tree.py.
@@ -31,6 +33,7 @@
 #include "geometry/geometry.hpp"
 #include "geometry/tree/access.hpp"
 #include "geometry/tree/tree_dispatch.hpp"
+#include "leaving.hpp"
 #if RAYSPHERE_EMBREE
 #include <embree3/rtcore.h>
 
@@ -304,9 +307,9 @@ int main(int argc, char** argv) {
         std::fprintf(out, "[\n");
     }
     bool first_row = true;
-    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays", "tree",
-                "tree_one", "loop_one", "loop_bat", "embree1", "embree16", "occluded", "emb_occ16", "floor",
-                "leaves", "hits");
+    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays",
+                "tree", "tree_each", "tree_one", "loop_one", "loop_bat", "loop_each", "embree1", "embree16",
+                "occluded", "occ_each", "emb_occ16", "floor", "leaves", "hits");
     for (const std::size_t m : {std::size_t{1}, std::size_t{64}, std::size_t{1024}, std::size_t{16384},
                                 std::size_t{262144}, std::size_t{1048576}}) {
         if (m > largest) {
@@ -337,6 +340,8 @@ int main(int argc, char** argv) {
             std::vector<Hit> hits(n);
             std::vector<std::size_t> index(n);
             std::vector<int> found(n);
+            const std::vector<float> t_min(n, 0.0F);
+            const std::vector<float> t_max = bench_bounds::leaving(rays, spheres);
             // The loop on a slice of the rays: every ray meets every sphere.
             const std::size_t slice = m <= 64 ? n : std::max<std::size_t>(256, n * 64 / m);
             std::map<std::string, std::function<double()>> runs;
@@ -361,6 +366,17 @@ int main(int argc, char** argv) {
                 geometry::occluded(rays.data(), n, tree, 0.0F, far_t, found.data());
                 return per_ray(n, start);
             };
+            runs["tree_each"] = [&] {
+                const Clock::time_point start = Clock::now();
+                geometry::closest_hit(rays.data(), n, tree, t_min.data(), t_max.data(), hits.data(),
+                                      index.data(), found.data());
+                return per_ray(n, start);
+            };
+            runs["occ_each"] = [&] {
+                const Clock::time_point start = Clock::now();
+                geometry::occluded(rays.data(), n, tree, t_min.data(), t_max.data(), found.data());
+                return per_ray(n, start);
+            };
             if (m <= loop_most) {
                 runs["loop_one"] = [&] {
                     const Clock::time_point start = Clock::now();
@@ -375,6 +391,12 @@ int main(int argc, char** argv) {
                     const Clock::time_point start = Clock::now();
                     geometry::closest_hit(rays.data(), slice, spheres.data(), m, 0.0F, far_t, hits.data(),
                                           index.data(), found.data());
+                    return per_ray(slice, start);
+                };
+                runs["loop_each"] = [&] {
+                    const Clock::time_point start = Clock::now();
+                    geometry::closest_hit(rays.data(), slice, spheres.data(), m, t_min.data(), t_max.data(),
+                                          hits.data(), index.data(), found.data());
                     return per_ray(slice, start);
                 };
             }
@@ -423,14 +445,18 @@ int main(int argc, char** argv) {
                 return times.count(name) ? median(times[name]) : NAN;
             };
             const double leaves_per_ray = static_cast<double>(leaves) / static_cast<double>(n);
-            std::printf("%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9zu\n", m,
-                        set, figure("tree"), figure("tree_one"), figure("loop_one"), figure("loop_bat"),
-                        figure("embree1"), figure("embree16"), figure("occluded"), figure("emb_occ16"),
-                        figure("floor"), leaves_per_ray, hit_count);
+            std::printf(
+                "%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f "
+                "%9zu\n",
+                m, set, figure("tree"), figure("tree_each"), figure("tree_one"), figure("loop_one"),
+                figure("loop_bat"), figure("loop_each"), figure("embree1"), figure("embree16"),
+                figure("occluded"), figure("occ_each"), figure("emb_occ16"), figure("floor"), leaves_per_ray,
+                hit_count);
             if (out != nullptr) {
                 std::fprintf(out, "%s{\"spheres\": %zu, \"rays\": \"%s\"", first_row ? "" : ",\n", m, set);
-                for (const char* name : {"tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16",
-                                         "occluded", "emb_occ16", "floor"}) {
+                for (const char* name :
+                     {"tree", "tree_each", "tree_one", "loop_one", "loop_bat", "loop_each", "embree1",
+                      "embree16", "occluded", "occ_each", "emb_occ16", "floor"}) {
                     if (times.count(name)) {
                         std::fprintf(out, ", \"%s\": %.2f", name, figure(name));
                     }
