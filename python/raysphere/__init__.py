@@ -21,7 +21,9 @@ are copied first.
 ``t_min`` and ``t_max`` take any real number (a Python float or int, a numpy
 scalar of any real dtype), rounded once to the nearest float32, ties to even:
 ``t_min=1e-3`` is ``np.float32(1e-3)``. A finite number that rounds to infinity
-raises ``ValueError``; ``inf`` and NaN are kept.
+raises ``ValueError``; ``inf`` and NaN are kept. Either may instead be a float32
+array broadcastable to the rays' leading shape: each ray's own bound (an array
+follows the rule for arrays above; a 0-d one is a number).
 
 Every function releases the GIL while it runs and splits the rays among
 ``threads`` threads (``None``: one per core this process may use); the bits are
@@ -51,6 +53,7 @@ __all__ = [
     "count_intersections",
     "intersect_from_surface",
     "intersect_sphere",
+    "occluded",
     "reflect_at",
     "reflect_from_surface",
     "reflect_on_sphere",
@@ -63,7 +66,8 @@ def __dir__() -> List[str]:
     """The public names, the loaded submodules and the module's own dunders; not its helpers' imports."""
     names = globals()
     submodules = {k for k, v in names.items() if isinstance(v, ModuleType) and v.__name__ == f"{__name__}.{k}"}
-    return sorted(set(__all__) | {k for k in submodules if not k.startswith("_")} | {k for k in names if k.startswith("__")})
+    dunders = {k for k in names if k.startswith("__")}
+    return sorted(set(__all__) | {k for k in submodules if not k.startswith("_")} | dunders)
 
 
 class Hits(NamedTuple):
@@ -197,7 +201,10 @@ def _nearest_float32(value: numbers.Real) -> Optional[np.float32]:
         return None if np.isinf(narrow) and np.isfinite(wide) else narrow
     # An int or a fraction, exactly: float() rounds it to double, float32 may round
     # that again, so the nearest float32 is that one or a neighbour.
-    exact = Fraction(int(value)) if isinstance(value, numbers.Integral) else Fraction(value.numerator, value.denominator)
+    if isinstance(value, numbers.Integral):
+        exact = Fraction(int(value))
+    else:
+        exact = Fraction(value.numerator, value.denominator)
     if abs(exact) >= _OVERFLOW:
         return None
     with np.errstate(over="ignore"):  # just below the overflow, the double may round up to it
@@ -225,12 +232,32 @@ def _scalar_bound(value: Any, name: str) -> Optional[float]:
     return float(narrow)
 
 
-def _bound(value: Any, name: str) -> float:
-    """t_min or t_max for every ray: a number, rounded to the nearest float32, as a Python float."""
-    scalar = _scalar_bound(value, name)
-    if scalar is None:
-        raise TypeError(f"{name} must be a real number, got {type(value).__name__}")
-    return scalar
+def _broadcast(shape: Tuple[int, ...], lead: Tuple[int, ...]) -> Optional[Tuple[int, ...]]:
+    try:
+        return tuple(np.broadcast_shapes(shape, lead))
+    except ValueError:
+        return None
+
+
+def _per_ray(value: Any, scalar: Optional[float], name: str, lead: Tuple[int, ...]) -> np.ndarray:
+    """Each ray's bound as a C-contiguous (n,) float32 array: ``value`` broadcast to
+    the rays' leading shape, or ``scalar`` for every ray."""
+    if scalar is not None:
+        return np.full(math.prod(lead), scalar, dtype=np.float32)
+    if not isinstance(value, (np.ndarray, list, tuple)):
+        raise TypeError(f"{name} must be a real number or a float32 array, got {type(value).__name__}")
+    array = _float32(value, name)
+    if _broadcast(array.shape, lead) != lead:
+        raise ValueError(f"{name} must be broadcastable to the rays' leading shape {lead}, got {array.shape}")
+    return np.ascontiguousarray(np.broadcast_to(array, lead)).reshape(-1)
+
+
+def _bounds(t_min: Any, t_max: Any, lead: Tuple[int, ...]) -> Tuple[Any, Any]:
+    """t_min and t_max for the extension: two floats for every ray, or each ray's own in two (n,) arrays."""
+    low, high = _scalar_bound(t_min, "t_min"), _scalar_bound(t_max, "t_max")
+    if low is not None and high is not None:
+        return low, high
+    return _per_ray(t_min, low, "t_min", lead), _per_ray(t_max, high, "t_max", lead)
 
 
 def _cores() -> int:
@@ -366,8 +393,8 @@ def reflect_from_surface(rays: Any, threads: Optional[int] = None) -> Tuple[np.n
 def closest_hit(
     rays: Any,
     spheres: Any,
-    t_min: float = 0.0,
-    t_max: float = math.inf,
+    t_min: Any = 0.0,
+    t_max: Any = math.inf,
     threads: Optional[int] = None,
 ) -> Hits:
     """The nearest hit of each ray among the spheres, with t_min < t < t_max.
@@ -381,8 +408,11 @@ def closest_hit(
     spheres : array_like, shape (m, 4), float32
         Centre x, y, z and radius. A sphere with a NaN or infinite component
         or a radius <= 0 is never hit.
-    t_min, t_max : float
-        Real numbers, each rounded once to the nearest float32; either may be infinite.
+    t_min, t_max : real number or float32 array
+        A number (rounded once to the nearest float32) bounds every ray; an
+        array broadcastable to the rays' leading shape gives each ray its own.
+        Either may be infinite; an interval with t_min >= t_max or a NaN end
+        finds nothing.
     threads : int or None
 
     Returns
@@ -394,8 +424,35 @@ def closest_hit(
     """
     flat, lead = _rays(rays)
     scene = _spheres(spheres, tree_method="closest_hit")
-    fields = _core.closest_hit(flat, scene, _bound(t_min, "t_min"), _bound(t_max, "t_max"), _threads(threads))
+    fields = _core.closest_hit(flat, scene, *_bounds(t_min, t_max, lead), _threads(threads))
     return _hits(fields, lead)
+
+
+def occluded(
+    rays: Any,
+    spheres: Any,
+    t_min: Any = 0.0,
+    t_max: Any = math.inf,
+    threads: Optional[int] = None,
+) -> np.ndarray:
+    """Whether each ray meets any sphere with t_min < t < t_max (a shadow ray's question).
+
+    Parameters
+    ----------
+    rays : array_like, shape (..., 6), float32
+    spheres : array_like, shape (m, 4), float32
+    t_min, t_max : real number or float32 array
+        As for ``closest_hit``: one interval for every ray, or each ray's own.
+    threads : int or None
+
+    Returns
+    -------
+    ndarray, shape (...), bool
+        Exactly where ``closest_hit`` finds a hit; it stops at the first sphere it meets.
+    """
+    flat, lead = _rays(rays)
+    scene = _spheres(spheres, tree_method="occluded")
+    return _core.occluded(flat, scene, *_bounds(t_min, t_max, lead), _threads(threads)).reshape(lead)
 
 
 def reflect_at(rays: Any, hits: Hits, threads: Optional[int] = None) -> np.ndarray:
@@ -478,14 +535,15 @@ class SphereTree:
         self._tree.update(scene)
 
     def closest_hit(
-        self, rays: Any, t_min: float = 0.0, t_max: float = math.inf, threads: Optional[int] = None
+        self, rays: Any, t_min: Any = 0.0, t_max: Any = math.inf, threads: Optional[int] = None
     ) -> Hits:
         """The nearest hit of each ray among the tree's spheres; see ``raysphere.closest_hit``.
 
         Parameters
         ----------
         rays : array_like, shape (..., 6), float32
-        t_min, t_max : float
+        t_min, t_max : real number or float32 array
+            As for ``raysphere.closest_hit``: one interval for every ray, or each ray's own.
         threads : int or None
 
         Returns
@@ -496,18 +554,19 @@ class SphereTree:
             NaN point and normal, index -1.
         """
         flat, lead = _rays(rays)
-        fields = self._tree.closest_hit(flat, _bound(t_min, "t_min"), _bound(t_max, "t_max"), _threads(threads))
+        fields = self._tree.closest_hit(flat, *_bounds(t_min, t_max, lead), _threads(threads))
         return _hits(fields, lead)
 
     def occluded(
-        self, rays: Any, t_min: float = 0.0, t_max: float = math.inf, threads: Optional[int] = None
+        self, rays: Any, t_min: Any = 0.0, t_max: Any = math.inf, threads: Optional[int] = None
     ) -> np.ndarray:
         """Whether each ray meets any sphere with t_min < t < t_max.
 
         Parameters
         ----------
         rays : array_like, shape (..., 6), float32
-        t_min, t_max : float
+        t_min, t_max : real number or float32 array
+            As for ``raysphere.closest_hit``: one interval for every ray, or each ray's own.
         threads : int or None
 
         Returns
@@ -516,7 +575,7 @@ class SphereTree:
             Exactly where ``closest_hit`` finds a hit.
         """
         flat, lead = _rays(rays)
-        found = self._tree.occluded(flat, _bound(t_min, "t_min"), _bound(t_max, "t_max"), _threads(threads))
+        found = self._tree.occluded(flat, *_bounds(t_min, t_max, lead), _threads(threads))
         return found.reshape(lead)
 
 

@@ -10,7 +10,8 @@ Float32Array = npt.NDArray[np.float32]
 BoolArray = npt.NDArray[np.bool_]
 # A float32 ndarray, or a (nested) list or tuple of numbers, converted to float32.
 Float32Like = npt.ArrayLike
-# t_min or t_max: a real number (rounded once to the nearest float32) or a 0-d float32 array.
+# t_min or t_max: a real number (rounded once to the nearest float32), or a float32 array
+# broadcastable to the rays' leading shape, each ray's own.
 Bound = Union[numbers.Real, npt.ArrayLike]
 
 
@@ -38,6 +39,13 @@ def closest_hit(
     t_max: Bound = ...,
     threads: Optional[int] = ...,
 ) -> Hits: ...
+def occluded(
+    rays: Float32Like,
+    spheres: Float32Like,
+    t_min: Bound = ...,
+    t_max: Bound = ...,
+    threads: Optional[int] = ...,
+) -> BoolArray: ...
 def reflect_at(rays: Float32Like, hits: Hits, threads: Optional[int] = ...) -> Float32Array: ...
 def report(ray: Float32Like) -> str: ...
 

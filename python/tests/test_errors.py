@@ -19,6 +19,7 @@ CALLS = {
     "closest_hit": lambda rays=RAYS, spheres=SPHERES, **kw: raysphere.closest_hit(rays, spheres, **kw),
     "tree.closest_hit": lambda rays=RAYS, **kw: TREE.closest_hit(rays, **kw),
     "tree.occluded": lambda rays=RAYS, **kw: TREE.occluded(rays, **kw),
+    "occluded": lambda rays=RAYS, spheres=SPHERES, **kw: raysphere.occluded(rays, spheres, **kw),
     "reflect_at": lambda rays=RAYS, hits=HITS, **kw: raysphere.reflect_at(rays, hits, **kw),
 }
 
@@ -36,6 +37,8 @@ BAD = [
     ("closest_hit", dict(rays=[[0, 0, "x", 0, 0, 1]]), TypeError, ["rays", "numbers"]),
     ("closest_hit", dict(rays=[[0, 0, -5, 0, 0, 1e39]]), ValueError, ["rays", "1e+39", "overflows float32"]),
     ("closest_hit", dict(spheres=TREE), TypeError, ["spheres", "SphereTree", "tree.closest_hit(rays"]),
+    ("occluded", dict(spheres=TREE), TypeError, ["spheres", "SphereTree", "tree.occluded(rays"]),
+    ("occluded", dict(spheres=SPHERES[:, :3]), ValueError, ["spheres", "(m, 4)", "(2, 3)"]),
     ("tree.closest_hit", dict(t_max=1e300), ValueError, ["t_max", "overflows float32"]),
     ("tree.occluded", dict(t_max="1"), TypeError, ["t_max"]),
     ("closest_hit", dict(t_min=True), TypeError, ["t_min", "bool"]),

@@ -39,6 +39,7 @@ def fields(result):
 
 def routines(t_min, t_max):
     hits = raysphere.closest_hit(RAYS, SPHERES, t_min, t_max, threads=2)
+    grid = [np.reshape(b, (3, -1)) if np.ndim(b) else b for b in (t_min, t_max)]  # dask's rays are (3, n/3)
     return {
         "intersect_sphere": raysphere.intersect_sphere(RAYS, threads=2),
         "intersect_from_surface": raysphere.intersect_from_surface(RAYS, threads=2),
@@ -47,19 +48,23 @@ def routines(t_min, t_max):
         "closest_hit": hits,
         "tree.closest_hit": TREE.closest_hit(RAYS, t_min, t_max, threads=2),
         "tree.occluded": TREE.occluded(RAYS, t_min, t_max, threads=2),
+        "occluded": raysphere.occluded(RAYS, SPHERES, t_min, t_max, threads=2),
         "reflect_at": (raysphere.reflect_at(RAYS, hits, threads=2), hits.found),
         "hits.select": hits.select(np.arange(N) % 3 == 0),
-        "dask.closest_hit": dask.compute(rd.closest_hit(RAYS.reshape(3, -1, 6), SPHERES, t_min, t_max),
+        "dask.closest_hit": dask.compute(rd.closest_hit(RAYS.reshape(3, -1, 6), SPHERES, *grid),
                                          scheduler="sync")[0],
-        "dask.occluded": rd.occluded(RAYS.reshape(3, -1, 6), SPHERES, t_min, t_max).compute(scheduler="sync"),
+        "dask.occluded": rd.occluded(RAYS.reshape(3, -1, 6), SPHERES, *grid).compute(scheduler="sync"),
     }
 
 
 # (t_min, t_max): the whole line ahead, a slab that leaves many rays nothing, empty and NaN intervals
 INTERVALS = [(0.0, np.inf), (0.5, 2.5), (3.0, 1.0), (np.nan, np.inf), (0.0, np.nan)]
+# and each ray its own, those in turn
+PER_RAY = tuple(np.resize(np.array(bound, np.float32), N) for bound in zip(*INTERVALS))
 
 
-@pytest.mark.parametrize("t_min, t_max", INTERVALS, ids=["ahead", "slab", "empty", "nan_min", "nan_max"])
+@pytest.mark.parametrize("t_min, t_max", INTERVALS + [PER_RAY],
+                         ids=["ahead", "slab", "empty", "nan_min", "nan_max", "per_ray"])
 def test_every_miss_is_written_the_same(t_min, t_max):
     for name, result in routines(t_min, t_max).items():
         out = fields(result)
