@@ -7,17 +7,23 @@ The raysphere C++ library over numpy arrays. Arrays are the library's records:
 - spheres ``(m, 4)`` float32: centre x, y, z, then radius.
 
 Any leading shape ``(...)`` of the rays is kept by the outputs. Where a routine
-finds nothing, ``t`` is ``inf``, points, normals and rays are NaN and ``index``
-is -1. Where it finds something, every value is the C++ routine's, bit for bit
-(a NaN it writes is the quiet NaN 0x7FC00000).
+finds nothing, ``t`` is ``inf``, points, normals and rays are NaN (the quiet NaN
+0x7FC00000), ``index`` is -1 and ``found`` is False. Where it finds something,
+every value is the C++ routine's, bit for bit (a NaN it writes is 0x7FC00000).
 
 Nothing is cast silently: an ndarray of another dtype raises ``TypeError``
 (convert it with ``.astype(np.float32)`` if the rounding is what you want), a
 wrong shape raises ``ValueError``. Plain Python lists and tuples are converted
 to float32, each number rounded to the nearest float32 (one that overflows to
 infinity raises ``ValueError``). Non-contiguous and byte-swapped float32 arrays
-are copied first. ``t_min`` and ``t_max`` must be float32 values: pass
-``np.float32(x)`` to round another number.
+are copied first.
+
+``t_min`` and ``t_max`` take any real number (a Python float or int, a numpy
+scalar of any real dtype), rounded once to the nearest float32, ties to even:
+``t_min=1e-3`` is ``np.float32(1e-3)``. A finite number that rounds to infinity
+raises ``ValueError``; ``inf`` and NaN are kept. Either may instead be a float32
+array broadcastable to the rays' leading shape: each ray's own bound (an array
+follows the rule for arrays above; a 0-d one is a number).
 
 Every function releases the GIL while it runs and splits the rays among
 ``threads`` threads (``None``: one per core this process may use); the bits are
@@ -30,7 +36,9 @@ from __future__ import annotations
 import math
 import numbers
 import os
-from typing import Any, NamedTuple, Optional, Tuple
+from fractions import Fraction
+from types import ModuleType
+from typing import Any, List, NamedTuple, Optional, Tuple
 
 import numpy as np
 
@@ -45,12 +53,21 @@ __all__ = [
     "count_intersections",
     "intersect_from_surface",
     "intersect_sphere",
+    "occluded",
     "reflect_at",
     "reflect_from_surface",
     "reflect_on_sphere",
     "report",
     "__version__",
 ]
+
+
+def __dir__() -> List[str]:
+    """The public names, the loaded submodules and the module's own dunders; not its helpers' imports."""
+    names = globals()
+    submodules = {k for k, v in names.items() if isinstance(v, ModuleType) and v.__name__ == f"{__name__}.{k}"}
+    dunders = {k for k in names if k.startswith("__")}
+    return sorted(set(__all__) | {k for k in submodules if not k.startswith("_")} | dunders)
 
 
 class Hits(NamedTuple):
@@ -72,6 +89,9 @@ class Hits(NamedTuple):
         The sphere's row in ``spheres`` (ties: the lowest); -1 where nothing is found.
     found : ndarray, shape (...), bool
         Where a hit was found.
+
+    A ``Hits`` is a tuple of these five fields (``t, point, normal, index, found
+    = hits`` unpacks them); ``hits.select(mask)`` selects rays.
     """
 
     t: Any
@@ -79,6 +99,38 @@ class Hits(NamedTuple):
     normal: Any
     index: Any
     found: Any
+
+    def select(self, mask: Any) -> "Hits":
+        """The hits of the rays where ``mask`` is True, in the rays' order.
+
+        Parameters
+        ----------
+        mask : ndarray, shape (...), bool
+            The rays' leading shape, as ``hits.found``: ``hits.select(hits.found)``
+            keeps the rays that found something.
+
+        Returns
+        -------
+        Hits
+            Fields of shape ``(k,)`` and ``(k, 3)`` for the k selected rays (copies).
+        """
+        if not hasattr(mask, "dtype"):
+            mask = np.asarray(mask)
+        if mask.dtype != np.bool_:
+            raise TypeError(f"mask must be a bool array, as hits.found, got dtype {mask.dtype}")
+        shape = np.shape(self.t)
+        if tuple(mask.shape) != shape:
+            raise ValueError(f"mask must have the rays' leading shape {shape}, got {tuple(mask.shape)}")
+        return Hits(*(field[mask] for field in self))
+
+    def __getitem__(self, key: Any) -> Any:
+        # A tuple of fields: hits[0] is t. Anything else was meant to select rays.
+        if isinstance(key, (slice, numbers.Integral)) and not isinstance(key, (bool, np.bool_)):
+            return tuple.__getitem__(self, key)
+        raise TypeError(
+            f"Hits is a tuple of its five fields and takes an int or a slice, not {type(key).__name__}: "
+            f"select rays with hits.select(mask)"
+        )
 
 
 # ---------------------------------------------------------------- checks
@@ -123,26 +175,89 @@ def _rays(value: Any, name: str = "rays") -> Tuple[np.ndarray, Tuple[int, ...]]:
     return _records(value, name, 6)
 
 
-def _spheres(value: Any, name: str = "spheres") -> np.ndarray:
+def _spheres(value: Any, name: str = "spheres", tree_method: Optional[str] = None) -> np.ndarray:
+    """An (m, 4) float32 array of spheres; ``tree_method``: the SphereTree method to name for a tree."""
+    if isinstance(value, SphereTree):
+        fix = f"call tree.{tree_method}(rays, t_min, t_max) instead" if tree_method else "pass tree.spheres"
+        raise TypeError(f"{name} must be an array of spheres, got a SphereTree: {fix}")
     array = _float32(value, name)
     if array.ndim != 2 or array.shape[1] != 4:
         raise ValueError(f"{name} must have shape (m, 4), got {array.shape}")
     return np.ascontiguousarray(array)
 
 
-def _bound(value: Any, name: str) -> float:
-    """t_min or t_max: a float32 value (any NaN or infinity included), as a Python float."""
+# Halfway between the largest float32 and 2^128: a number this large or larger rounds to infinity.
+_OVERFLOW = Fraction(2**128 - 2**103)
+
+
+def _nearest_float32(value: numbers.Real) -> Optional[np.float32]:
+    """``value`` rounded once to the nearest float32, ties to the even significand;
+    None where a finite value rounds to infinity."""
+    if not isinstance(value, numbers.Rational):
+        # A numpy float is cast once in C (float64 and longdouble alike), a float once from double.
+        wide = value if isinstance(value, np.floating) else float(value)
+        with np.errstate(over="ignore"):
+            narrow = np.float32(wide)
+        return None if np.isinf(narrow) and np.isfinite(wide) else narrow
+    # An int or a fraction, exactly: float() rounds it to double, float32 may round
+    # that again, so the nearest float32 is that one or a neighbour.
+    if isinstance(value, numbers.Integral):
+        exact = Fraction(int(value))
+    else:
+        exact = Fraction(value.numerator, value.denominator)
+    if abs(exact) >= _OVERFLOW:
+        return None
+    with np.errstate(over="ignore"):  # just below the overflow, the double may round up to it
+        guess = np.float32(float(exact))
+    near = [np.nextafter(guess, np.float32(-np.inf)), guess, np.nextafter(guess, np.float32(np.inf))]
+    return min(
+        (c for c in near if np.isfinite(c)),
+        key=lambda c: (abs(Fraction(float(c)) - exact), int(c.view(np.uint32)) & 1),
+    )
+
+
+def _scalar_bound(value: Any, name: str) -> Optional[float]:
+    """t_min or t_max given as a number or a 0-d float32 array: its float32 value as a Python float.
+    None for anything else (an array of bounds, or not a bound at all)."""
+    if isinstance(value, np.ndarray):
+        return float(_float32(value, name)) if value.ndim == 0 else None
     if isinstance(value, (bool, np.bool_)) or not isinstance(value, numbers.Real):
-        raise TypeError(f"{name} must be a real number, got {type(value).__name__}")
-    wide = float(value)
-    with np.errstate(over="ignore"):
-        narrow = float(np.float32(wide))
-    if not math.isnan(wide) and narrow != wide:
+        return None
+    narrow = _nearest_float32(value)
+    if narrow is None:
         raise ValueError(
-            f"{name}={wide!r} is not a float32 value: pass np.float32({wide!r}) "
-            f"({narrow!r}) if that rounding is what you want"
+            f"{name}={value!r} overflows float32 (the largest is {float(np.finfo(np.float32).max)!r}): "
+            f"pass inf for no bound"
         )
-    return wide
+    return float(narrow)
+
+
+def _broadcast(shape: Tuple[int, ...], lead: Tuple[int, ...]) -> Optional[Tuple[int, ...]]:
+    try:
+        return tuple(np.broadcast_shapes(shape, lead))
+    except ValueError:
+        return None
+
+
+def _per_ray(value: Any, scalar: Optional[float], name: str, lead: Tuple[int, ...]) -> np.ndarray:
+    """Each ray's bound as a C-contiguous (n,) float32 array: ``value`` broadcast to
+    the rays' leading shape, or ``scalar`` for every ray."""
+    if scalar is not None:
+        return np.full(math.prod(lead), scalar, dtype=np.float32)
+    if not isinstance(value, (np.ndarray, list, tuple)):
+        raise TypeError(f"{name} must be a real number or a float32 array, got {type(value).__name__}")
+    array = _float32(value, name)
+    if _broadcast(array.shape, lead) != lead:
+        raise ValueError(f"{name} must be broadcastable to the rays' leading shape {lead}, got {array.shape}")
+    return np.ascontiguousarray(np.broadcast_to(array, lead)).reshape(-1)
+
+
+def _bounds(t_min: Any, t_max: Any, lead: Tuple[int, ...]) -> Tuple[Any, Any]:
+    """t_min and t_max for the extension: two floats for every ray, or each ray's own in two (n,) arrays."""
+    low, high = _scalar_bound(t_min, "t_min"), _scalar_bound(t_max, "t_max")
+    if low is not None and high is not None:
+        return low, high
+    return _per_ray(t_min, low, "t_min", lead), _per_ray(t_max, high, "t_max", lead)
 
 
 def _cores() -> int:
@@ -278,8 +393,8 @@ def reflect_from_surface(rays: Any, threads: Optional[int] = None) -> Tuple[np.n
 def closest_hit(
     rays: Any,
     spheres: Any,
-    t_min: float = 0.0,
-    t_max: float = math.inf,
+    t_min: Any = 0.0,
+    t_max: Any = math.inf,
     threads: Optional[int] = None,
 ) -> Hits:
     """The nearest hit of each ray among the spheres, with t_min < t < t_max.
@@ -293,8 +408,11 @@ def closest_hit(
     spheres : array_like, shape (m, 4), float32
         Centre x, y, z and radius. A sphere with a NaN or infinite component
         or a radius <= 0 is never hit.
-    t_min, t_max : float
-        Float32 values (``np.float32(x)`` rounds another); either may be infinite.
+    t_min, t_max : real number or float32 array
+        A number (rounded once to the nearest float32) bounds every ray; an
+        array broadcastable to the rays' leading shape gives each ray its own.
+        Either may be infinite; an interval with t_min >= t_max or a NaN end
+        finds nothing.
     threads : int or None
 
     Returns
@@ -305,9 +423,36 @@ def closest_hit(
         NaN point and normal, index -1.
     """
     flat, lead = _rays(rays)
-    scene = _spheres(spheres)
-    fields = _core.closest_hit(flat, scene, _bound(t_min, "t_min"), _bound(t_max, "t_max"), _threads(threads))
+    scene = _spheres(spheres, tree_method="closest_hit")
+    fields = _core.closest_hit(flat, scene, *_bounds(t_min, t_max, lead), _threads(threads))
     return _hits(fields, lead)
+
+
+def occluded(
+    rays: Any,
+    spheres: Any,
+    t_min: Any = 0.0,
+    t_max: Any = math.inf,
+    threads: Optional[int] = None,
+) -> np.ndarray:
+    """Whether each ray meets any sphere with t_min < t < t_max (a shadow ray's question).
+
+    Parameters
+    ----------
+    rays : array_like, shape (..., 6), float32
+    spheres : array_like, shape (m, 4), float32
+    t_min, t_max : real number or float32 array
+        As for ``closest_hit``: one interval for every ray, or each ray's own.
+    threads : int or None
+
+    Returns
+    -------
+    ndarray, shape (...), bool
+        Exactly where ``closest_hit`` finds a hit; it stops at the first sphere it meets.
+    """
+    flat, lead = _rays(rays)
+    scene = _spheres(spheres, tree_method="occluded")
+    return _core.occluded(flat, scene, *_bounds(t_min, t_max, lead), _threads(threads)).reshape(lead)
 
 
 def reflect_at(rays: Any, hits: Hits, threads: Optional[int] = None) -> np.ndarray:
@@ -365,7 +510,8 @@ class SphereTree:
         return len(self._tree)
 
     def __repr__(self) -> str:
-        return f"raysphere.SphereTree({len(self)} spheres)"
+        count = len(self)
+        return f"raysphere.SphereTree({count} sphere{'' if count == 1 else 's'})"
 
     def __reduce__(self):  # pickled as its spheres: rebuilt where it is unpickled
         return (SphereTree, (self._tree.spheres(),))
@@ -389,14 +535,15 @@ class SphereTree:
         self._tree.update(scene)
 
     def closest_hit(
-        self, rays: Any, t_min: float = 0.0, t_max: float = math.inf, threads: Optional[int] = None
+        self, rays: Any, t_min: Any = 0.0, t_max: Any = math.inf, threads: Optional[int] = None
     ) -> Hits:
         """The nearest hit of each ray among the tree's spheres; see ``raysphere.closest_hit``.
 
         Parameters
         ----------
         rays : array_like, shape (..., 6), float32
-        t_min, t_max : float
+        t_min, t_max : real number or float32 array
+            As for ``raysphere.closest_hit``: one interval for every ray, or each ray's own.
         threads : int or None
 
         Returns
@@ -407,18 +554,19 @@ class SphereTree:
             NaN point and normal, index -1.
         """
         flat, lead = _rays(rays)
-        fields = self._tree.closest_hit(flat, _bound(t_min, "t_min"), _bound(t_max, "t_max"), _threads(threads))
+        fields = self._tree.closest_hit(flat, *_bounds(t_min, t_max, lead), _threads(threads))
         return _hits(fields, lead)
 
     def occluded(
-        self, rays: Any, t_min: float = 0.0, t_max: float = math.inf, threads: Optional[int] = None
+        self, rays: Any, t_min: Any = 0.0, t_max: Any = math.inf, threads: Optional[int] = None
     ) -> np.ndarray:
         """Whether each ray meets any sphere with t_min < t < t_max.
 
         Parameters
         ----------
         rays : array_like, shape (..., 6), float32
-        t_min, t_max : float
+        t_min, t_max : real number or float32 array
+            As for ``raysphere.closest_hit``: one interval for every ray, or each ray's own.
         threads : int or None
 
         Returns
@@ -427,7 +575,7 @@ class SphereTree:
             Exactly where ``closest_hit`` finds a hit.
         """
         flat, lead = _rays(rays)
-        found = self._tree.occluded(flat, _bound(t_min, "t_min"), _bound(t_max, "t_max"), _threads(threads))
+        found = self._tree.occluded(flat, *_bounds(t_min, t_max, lead), _threads(threads))
         return found.reshape(lead)
 
 

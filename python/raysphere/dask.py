@@ -10,9 +10,9 @@ The spheres go into the graph once, as one chunk. Each process (a worker, or
 the process of the threaded scheduler) builds its ``SphereTree`` for a scene
 the first time one of its tasks needs it, then keeps it, keyed by a token of
 the spheres, for every later chunk of that scene (the last few scenes are
-kept). Each chunk is a pure function of its rays and the spheres: the bits
-are the same for any chunking and any number of workers, and when a worker is
-lost Dask recomputes its chunks with the same result.
+kept). Each chunk is a pure function of its rays, their bounds and the
+spheres: the bits are the same for any chunking and any number of workers, and
+when a worker is lost Dask recomputes its chunks with the same result.
 
 Compute the fields of a ``Hits`` together, so that each chunk is traced once::
 
@@ -25,15 +25,20 @@ from __future__ import annotations
 import math
 import threading
 from collections import OrderedDict
-from typing import Any, Dict
+from typing import Any, Dict, List, Optional, Tuple
 
 import dask.array as da
 import numpy as np
 from dask.base import tokenize
 
-from . import Hits, SphereTree, _bound, _spheres
+from . import Hits, SphereTree, _broadcast, _float32, _scalar_bound, _spheres, _threads
 
 __all__ = ["closest_hit", "occluded", "tree_builds"]
+
+
+def __dir__() -> List[str]:
+    """The public names and the module's own dunders; not its helpers' imports."""
+    return sorted(set(__all__) | {k for k in globals() if k.startswith("__")})
 
 # One chunk's hits, packed in one array so that a chunk is traced once.
 _PACKED = np.dtype([("t", "f4"), ("point", "f4", (3,)), ("normal", "f4", (3,)), ("index", "i8"), ("found", "?")])
@@ -65,16 +70,19 @@ def _tree(token: str, spheres: np.ndarray) -> SphereTree:
         return tree
 
 
-def _closest_chunk(rays: np.ndarray, spheres: np.ndarray, scene: str, t_min: float, t_max: float) -> np.ndarray:
-    hits = _tree(scene, spheres).closest_hit(rays, t_min, t_max, threads=1)
+# A chunk's t_min and t_max: two floats, or its rays' own bounds, chunked as they are.
+def _closest_chunk(rays: np.ndarray, spheres: np.ndarray, t_min: Any, t_max: Any, scene: str,
+                   threads: Optional[int]) -> np.ndarray:
+    hits = _tree(scene, spheres).closest_hit(rays, t_min, t_max, threads=threads)
     packed = np.empty(rays.shape[:-1], dtype=_PACKED)
     for field in Hits._fields:
         packed[field] = getattr(hits, field)
     return packed
 
 
-def _occluded_chunk(rays: np.ndarray, spheres: np.ndarray, scene: str, t_min: float, t_max: float) -> np.ndarray:
-    return _tree(scene, spheres).occluded(rays, t_min, t_max, threads=1)
+def _occluded_chunk(rays: np.ndarray, spheres: np.ndarray, t_min: Any, t_max: Any, scene: str,
+                    threads: Optional[int]) -> np.ndarray:
+    return _tree(scene, spheres).occluded(rays, t_min, t_max, threads=threads)
 
 
 def _field(packed: np.ndarray, field: str) -> np.ndarray:
@@ -94,25 +102,56 @@ def _check_rays(rays: Any) -> da.Array:
     return rays
 
 
-def _traced(function, rays: Any, spheres: Any, t_min: float, t_max: float, dtype, name: str) -> da.Array:
+def _bound(value: Any, name: str, rays: da.Array, lead: str) -> Tuple[Any, Optional[str]]:
+    """A bound as a blockwise argument: (a float, None) for every ray, or (each ray's
+    own, as a float32 dask array chunked as the rays' leading axes, their indices)."""
+    scalar = _scalar_bound(value, name)
+    if scalar is not None:
+        return scalar, None
+    if isinstance(value, da.Array):
+        if value.dtype.kind != "f" or value.dtype.itemsize != 4:  # byte-swapped float32 is copied chunk by chunk
+            raise TypeError(
+                f"{name} must be a float32 array, got dtype {value.dtype}: "
+                f"convert it with {name}.astype(np.float32) if rounding to float32 is what you want"
+            )
+        array = value
+    elif isinstance(value, (np.ndarray, list, tuple)):
+        array = da.asarray(_float32(value, name))
+    else:
+        raise TypeError(
+            f"{name} must be a real number or a float32 array (numpy or dask), got {type(value).__name__}"
+        )
+    shape = rays.shape[:-1]
+    if _broadcast(array.shape, shape) != shape:
+        raise ValueError(f"{name} must be broadcastable to the rays' leading shape {shape}, got {array.shape}")
+    return da.broadcast_to(array, shape).rechunk(rays.chunks[:-1]), lead
+
+
+def _traced(function, rays: Any, spheres: Any, t_min: Any, t_max: Any, threads: Optional[int], dtype,
+            name: str) -> da.Array:
     rays = _check_rays(rays)
     scene = _spheres(spheres)
-    t_min, t_max = _bound(t_min, "t_min"), _bound(t_max, "t_max")
+    lead = "".join(chr(ord("a") + k) for k in range(rays.ndim - 1))
+    t_min_arg, t_max_arg = _bound(t_min, "t_min", rays, lead), _bound(t_max, "t_max", rays, lead)
+    # Checked here; None is resolved where the chunk runs: that process's cores.
+    threads = None if threads is None else _threads(threads)
     token = tokenize(scene)
     # One chunk of spheres under a name of the scene's: every task shares that one key.
     spheres_array = da.from_array(scene, chunks=scene.shape, name=f"raysphere-spheres-{token}")
-    lead = "".join(chr(ord("a") + k) for k in range(rays.ndim - 1))
     return da.blockwise(
         function, lead,
         rays, lead + "z",  # the record axis joined into one chunk if it is split
         spheres_array, "yw",
+        *t_min_arg, *t_max_arg,
         dtype=dtype, concatenate=True,
-        name=f"raysphere-{name}-{tokenize(rays, token, t_min, t_max)}",
-        scene=token, t_min=t_min, t_max=t_max,
+        name=f"raysphere-{name}-{tokenize(rays, token, t_min_arg[0], t_max_arg[0], threads)}",
+        scene=token, threads=threads,
     )
 
 
-def closest_hit(rays: Any, spheres: Any, t_min: float = 0.0, t_max: float = math.inf) -> Hits:
+def closest_hit(
+    rays: Any, spheres: Any, t_min: Any = 0.0, t_max: Any = math.inf, threads: Optional[int] = 1
+) -> Hits:
     """The nearest hit of each ray among the spheres, lazily, chunk by chunk.
 
     Parameters
@@ -122,8 +161,15 @@ def closest_hit(rays: Any, spheres: Any, t_min: float = 0.0, t_max: float = math
         numpy array is wrapped with ``dask.array.asarray``.
     spheres : array_like, shape (m, 4), float32
         As for ``raysphere.closest_hit``; put into the graph once.
-    t_min, t_max : float
-        Float32 values.
+    t_min, t_max : real number, or float32 dask or numpy array
+        A number (rounded once to the nearest float32, as for
+        ``raysphere.closest_hit``) bounds every ray; an array broadcastable to
+        the rays' leading shape gives each ray its own, and is rechunked as
+        the rays are.
+    threads : int or None
+        Threads each chunk's call shares its rays among: 1 (the default) lets
+        Dask's workers run chunks side by side; None: every core the worker
+        process may use.
 
     Returns
     -------
@@ -133,7 +179,7 @@ def closest_hit(rays: Any, spheres: Any, t_min: float = 0.0, t_max: float = math
         int64, ``found (...)`` bool; a miss has t = inf, NaN point and
         normal, index -1. The bits are ``raysphere.closest_hit``'s.
     """
-    packed = _traced(_closest_chunk, rays, spheres, t_min, t_max, _PACKED, "closest-hit")
+    packed = _traced(_closest_chunk, rays, spheres, t_min, t_max, threads, _PACKED, "closest-hit")
 
     def field(name: str, width: int = 0) -> da.Array:
         dtype = _PACKED.fields[name][0].base
@@ -145,7 +191,9 @@ def closest_hit(rays: Any, spheres: Any, t_min: float = 0.0, t_max: float = math
     return Hits(field("t"), field("point", 3), field("normal", 3), field("index"), field("found"))
 
 
-def occluded(rays: Any, spheres: Any, t_min: float = 0.0, t_max: float = math.inf) -> da.Array:
+def occluded(
+    rays: Any, spheres: Any, t_min: Any = 0.0, t_max: Any = math.inf, threads: Optional[int] = 1
+) -> da.Array:
     """Whether each ray meets any sphere with t_min < t < t_max, lazily.
 
     Parameters are those of ``closest_hit``.
@@ -155,4 +203,4 @@ def occluded(rays: Any, spheres: Any, t_min: float = 0.0, t_max: float = math.in
     dask.array.Array, shape (...), bool
         Exactly where ``closest_hit`` finds a hit.
     """
-    return _traced(_occluded_chunk, rays, spheres, t_min, t_max, np.bool_, "occluded")
+    return _traced(_occluded_chunk, rays, spheres, t_min, t_max, threads, np.bool_, "occluded")

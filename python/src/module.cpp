@@ -8,12 +8,15 @@
 // held, then releases it and runs the routine over the rays on `threads`
 // threads, each given a contiguous range of rays, so the bits do not depend
 // on the count.  Where a routine finds nothing the outputs get the miss
-// values: t = inf, NaN (0x7FC00000) points, normals and rays, index -1.
+// values: t = inf, NaN (0x7FC00000) points, normals and rays, index -1,
+// found false.  t_min and t_max are two floats for every ray, or two float32
+// arrays (n,) with each ray's own.
 
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -90,10 +93,70 @@ std::size_t thread_count(long threads) {
     return static_cast<std::size_t>(threads);
 }
 
+// t_min and t_max: one pair for every ray, or each ray's own (both arrays or neither).
+struct Bounds {
+    float t_min = 0.0F;
+    float t_max = 0.0F;
+    const float* each_min = nullptr;
+    const float* each_max = nullptr;
+
+    // call(t_min, t_max) for the rays from `first` on: two floats, or two pointers to their own bounds.
+    template <typename Call>
+    void apply(std::size_t first, const Call& call) const {
+        if (each_min != nullptr) {
+            call(each_min + first, each_max + first);
+        } else {
+            call(t_min, t_max);
+        }
+    }
+};
+
+// A bound for every ray: a Python float that is a float32 value (the package
+// rounds; a direct caller gets no silent rounding).
+float scalar_bound(const py::handle& value, const char* name) {
+    if (!py::isinstance<py::float_>(value)) {
+        throw py::type_error(std::string(name) + " must be a float or a C-contiguous native float32 array");
+    }
+    const double wide = value.cast<double>();
+    const float narrow = static_cast<float>(wide);
+    if (static_cast<double>(narrow) != wide && !std::isnan(wide)) {
+        throw std::invalid_argument(std::string(name) + " must be a float32 value");
+    }
+    return narrow;
+}
+
+// Each ray's own bound: a C-contiguous native float32 array (n,).
+const float* bounds_data(const py::handle& value, std::size_t n, const char* name) {
+    if (!py::isinstance<py::array_t<float>>(value)) {
+        throw py::type_error(std::string(name) + " must be a float or a C-contiguous native float32 array");
+    }
+    const auto array = py::reinterpret_borrow<py::array>(value);
+    if ((array.flags() & py::array::c_style) == 0) {
+        throw py::type_error(std::string(name) + " must be a float or a C-contiguous native float32 array");
+    }
+    rows_of_1d(array, static_cast<py::ssize_t>(n), name);
+    return static_cast<const float*>(array.data());
+}
+
+// The arrays stay alive as the call's arguments while the routine reads them.
+Bounds bounds_of(const py::object& t_min, const py::object& t_max, std::size_t n) {
+    if (!py::isinstance<py::array>(t_min) && !py::isinstance<py::array>(t_max)) {
+        return Bounds{scalar_bound(t_min, "t_min"), scalar_bound(t_max, "t_max")};
+    }
+    return Bounds{0.0F, 0.0F, bounds_data(t_min, n, "t_min"), bounds_data(t_max, n, "t_max")};
+}
+
 FloatArray floats(std::size_t n, std::size_t columns) {
     return FloatArray({static_cast<py::ssize_t>(n), static_cast<py::ssize_t>(columns)});
 }
 py::array_t<bool> bools(std::size_t n) { return py::array_t<bool>(static_cast<py::ssize_t>(n)); }
+
+// A block's 0s and 1s as bools.
+void store_found(const int* found, std::size_t count, bool* out) {
+    for (std::size_t k = 0; k < count; ++k) {
+        out[k] = found[k] != 0;
+    }
+}
 
 // Per-thread room for a block's 0s and 1s (and indices where they cannot go
 // straight to the array): allocated once per thread and call, uninitialised.
@@ -176,11 +239,8 @@ py::tuple records_and_found(const py::array& rays, long threads) {
         for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
             // The miss value first: the routine writes only where it finds something.
             std::fill(out + begin, out + end, missed<Record>());
-            const int* block_found = scratch.found.get();
             Routine(in + begin, end - begin, out + begin, scratch.found.get());
-            for (std::size_t i = begin; i < end; ++i) {
-                flags[i] = block_found[i - begin] != 0;
-            }
+            store_found(scratch.found.get(), end - begin, flags + begin);
         });
     }
     return py::make_tuple(records, found);
@@ -220,9 +280,7 @@ struct HitArrays {
                 indices[k] = flags[k] != 0 ? static_cast<std::int64_t>(scratch.index[k]) : std::int64_t{-1};
             }
         }
-        for (std::size_t k = 0; k < count; ++k) {
-            found_out[begin + k] = flags[k] != 0;
-        }
+        store_found(flags, count, found_out + begin);
     }
 
     py::tuple fields() const { return py::make_tuple(records, index, found); }
@@ -235,9 +293,26 @@ struct HitArrays {
     bool* found_out;
 };
 
-py::tuple closest_hit(const py::array& rays, const py::array& spheres, float t_min, float t_max, long threads) {
+// The flags of an occluded, written in place block by block: found (n,) bool.
+struct FoundArray {
+    explicit FoundArray(std::size_t n) : found(bools(n)), found_out(found.mutable_data()) {}
+
+    // Rays [begin, end) through `find(begin, count, found)`, which writes found[k] 0 or 1.
+    template <typename Find>
+    void fill(std::size_t begin, std::size_t end, Scratch& scratch, const Find& find) {
+        find(begin, end - begin, scratch.found.get());
+        store_found(scratch.found.get(), end - begin, found_out + begin);
+    }
+
+    py::array_t<bool> found;
+    bool* found_out;
+};
+
+py::tuple closest_hit(const py::array& rays, const py::array& spheres, const py::object& t_min,
+                      const py::object& t_max, long threads) {
     const std::size_t n = rows_of(rays, 6, "rays");
     const std::size_t m = rows_of(spheres, 4, "spheres");
+    const Bounds bounds = bounds_of(t_min, t_max, n);
     const std::size_t workers = thread_count(threads);
     HitArrays out(n);
     const Ray* in = rays_data(rays);
@@ -245,12 +320,37 @@ py::tuple closest_hit(const py::array& rays, const py::array& spheres, float t_m
     {
         py::gil_scoped_release release;
         for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
-            out.fill(begin, end, scratch, [&](std::size_t first, std::size_t count, Hit* hits, std::size_t* index, int* found) {
-                geometry::closest_hit(in + first, count, scene, m, t_min, t_max, hits, index, found);
-            });
+            out.fill(begin, end, scratch,
+                     [&](std::size_t first, std::size_t count, Hit* hits, std::size_t* index, int* found) {
+                         bounds.apply(first, [&](auto low, auto high) {
+                             geometry::closest_hit(in + first, count, scene, m, low, high, hits, index, found);
+                         });
+                     });
         });
     }
     return out.fields();
+}
+
+py::array_t<bool> occluded(const py::array& rays, const py::array& spheres, const py::object& t_min,
+                           const py::object& t_max, long threads) {
+    const std::size_t n = rows_of(rays, 6, "rays");
+    const std::size_t m = rows_of(spheres, 4, "spheres");
+    const Bounds bounds = bounds_of(t_min, t_max, n);
+    const std::size_t workers = thread_count(threads);
+    FoundArray out(n);
+    const Ray* in = rays_data(rays);
+    const Sphere* scene = static_cast<const Sphere*>(spheres.data());
+    {
+        py::gil_scoped_release release;
+        for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
+            out.fill(begin, end, scratch, [&](std::size_t first, std::size_t count, int* found) {
+                bounds.apply(first, [&](auto low, auto high) {
+                    geometry::occluded(in + first, count, scene, m, low, high, found);
+                });
+            });
+        });
+    }
+    return out.found;
 }
 
 py::array reflect_at(const py::array& rays, const py::array& t, const py::array& point, const py::array& normal,
@@ -315,8 +415,10 @@ public:
         tree_->update(spheres_.data());
     }
 
-    py::tuple closest_hit(const py::array& rays, float t_min, float t_max, long threads) const {
+    py::tuple closest_hit(const py::array& rays, const py::object& t_min, const py::object& t_max,
+                          long threads) const {
         const std::size_t n = rows_of(rays, 6, "rays");
+        const Bounds bounds = bounds_of(t_min, t_max, n);
         const std::size_t workers = thread_count(threads);
         HitArrays out(n);
         const Ray* in = rays_data(rays);
@@ -326,31 +428,35 @@ public:
             for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
                 out.fill(begin, end, scratch,
                          [&](std::size_t first, std::size_t count, Hit* hits, std::size_t* index, int* found) {
-                             geometry::closest_hit(in + first, count, *tree_, t_min, t_max, hits, index, found);
+                             bounds.apply(first, [&](auto low, auto high) {
+                                 geometry::closest_hit(in + first, count, *tree_, low, high, hits, index,
+                                                       found);
+                             });
                          });
             });
         }
         return out.fields();
     }
 
-    py::array_t<bool> occluded(const py::array& rays, float t_min, float t_max, long threads) const {
+    py::array_t<bool> occluded(const py::array& rays, const py::object& t_min, const py::object& t_max,
+                               long threads) const {
         const std::size_t n = rows_of(rays, 6, "rays");
+        const Bounds bounds = bounds_of(t_min, t_max, n);
         const std::size_t workers = thread_count(threads);
-        py::array_t<bool> found = bools(n);
+        FoundArray out(n);
         const Ray* in = rays_data(rays);
-        bool* flags = found.mutable_data();
         {
             py::gil_scoped_release release;
             const std::shared_lock<std::shared_mutex> lock(mutex_);
             for_blocks(n, workers, [&](std::size_t begin, std::size_t end, Scratch& scratch) {
-                const int* hits = scratch.found.get();
-                geometry::occluded(in + begin, end - begin, *tree_, t_min, t_max, scratch.found.get());
-                for (std::size_t i = begin; i < end; ++i) {
-                    flags[i] = hits[i - begin] != 0;
-                }
+                out.fill(begin, end, scratch, [&](std::size_t first, std::size_t count, int* found) {
+                    bounds.apply(first, [&](auto low, auto high) {
+                        geometry::occluded(in + first, count, *tree_, low, high, found);
+                    });
+                });
             });
         }
-        return found;
+        return out.found;
     }
 
     FloatArray spheres() const {
@@ -392,6 +498,7 @@ PYBIND11_MODULE(_core, m) {
     m.def("reflect_from_surface", &records_and_found<Ray, geometry::reflect_from_surface>, rays,
           py::arg("threads"));
     m.def("closest_hit", &closest_hit, rays, spheres, py::arg("t_min"), py::arg("t_max"), py::arg("threads"));
+    m.def("occluded", &occluded, rays, spheres, py::arg("t_min"), py::arg("t_max"), py::arg("threads"));
     m.def("reflect_at", &reflect_at, rays, py::arg("t").noconvert(), py::arg("point").noconvert(),
           py::arg("normal").noconvert(), py::arg("found").noconvert(), py::arg("threads"));
     m.def("report", &report_text, py::arg("ray").noconvert());

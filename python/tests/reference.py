@@ -39,6 +39,8 @@ def assert_bits(actual, expected) -> None:
     expected = np.asarray(expected)
     assert actual.shape == expected.shape, (actual.shape, expected.shape)
     assert actual.dtype == expected.dtype, (actual.dtype, expected.dtype)
+    if actual.size == 0:  # nothing to compare, and no rows to reshape into
+        return
     if actual.dtype == np.float32:
         actual, expected = bits(actual), bits(expected)
     differ = np.flatnonzero((actual != expected).reshape(actual.shape[0] if actual.ndim else 1, -1).any(axis=1))

@@ -48,5 +48,28 @@ def test_numpy_and_byte_swapped_rays_and_bad_input():
         rd.occluded(da.from_array(RAYS[..., :5]), SPHERES)
     with pytest.raises(ValueError, match=r"spheres must have shape \(m, 4\)"):
         rd.closest_hit(da.from_array(RAYS), SPHERES[:, :3])
-    with pytest.raises(ValueError, match=r"t_max"):
-        rd.closest_hit(da.from_array(RAYS), SPHERES, t_max=0.1)
+    with pytest.raises(ValueError, match=r"t_max=1e\+300 overflows float32"):
+        rd.closest_hit(da.from_array(RAYS), SPHERES, t_max=1e300)
+    with pytest.raises(TypeError, match=r"spheres must be an array of spheres, got a SphereTree: pass tree.spheres"):
+        rd.occluded(RAYS, raysphere.SphereTree(SPHERES))
+
+
+@pytest.mark.parametrize("threads", [2, None])
+def test_threads_reach_each_chunk_and_give_the_same_bits(threads, monkeypatch):
+    seen = set()
+    for method in ("closest_hit", "occluded"):
+        def spy(self, *args, _call=getattr(raysphere.SphereTree, method), **kwargs):
+            seen.add(kwargs["threads"])
+            return _call(self, *args, **kwargs)
+        monkeypatch.setattr(raysphere.SphereTree, method, spy)
+    rays = da.from_array(RAYS, chunks=(6, 700, 6))  # 4200 rays: enough for two threads
+    (computed,) = dask.compute(rd.closest_hit(rays, SPHERES, t_min=0.25, threads=threads), scheduler="sync")
+    assert_hits_equal(computed, EXPECTED)
+    assert_bits(rd.occluded(rays, SPHERES, t_min=0.25, threads=threads).compute(scheduler="sync"), EXPECTED.found)
+    assert seen == {threads}
+
+
+@pytest.mark.parametrize("threads, error", [(0, ValueError), (1.5, TypeError)])
+def test_bad_threads_are_refused_before_anything_runs(threads, error):
+    with pytest.raises(error, match="threads"):
+        rd.closest_hit(RAYS, SPHERES, threads=threads)

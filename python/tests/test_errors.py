@@ -19,6 +19,7 @@ CALLS = {
     "closest_hit": lambda rays=RAYS, spheres=SPHERES, **kw: raysphere.closest_hit(rays, spheres, **kw),
     "tree.closest_hit": lambda rays=RAYS, **kw: TREE.closest_hit(rays, **kw),
     "tree.occluded": lambda rays=RAYS, **kw: TREE.occluded(rays, **kw),
+    "occluded": lambda rays=RAYS, spheres=SPHERES, **kw: raysphere.occluded(rays, spheres, **kw),
     "reflect_at": lambda rays=RAYS, hits=HITS, **kw: raysphere.reflect_at(rays, hits, **kw),
 }
 
@@ -35,9 +36,12 @@ BAD = [
     ("closest_hit", dict(spheres=SPHERES[None]), ValueError, ["spheres", "(m, 4)", "(1, 2, 4)"]),
     ("closest_hit", dict(rays=[[0, 0, "x", 0, 0, 1]]), TypeError, ["rays", "numbers"]),
     ("closest_hit", dict(rays=[[0, 0, -5, 0, 0, 1e39]]), ValueError, ["rays", "1e+39", "overflows float32"]),
-    ("closest_hit", dict(t_min=0.1), ValueError, ["t_min", "np.float32(0.1)"]),
-    ("tree.closest_hit", dict(t_max=1e300), ValueError, ["t_max", "float32"]),
+    ("closest_hit", dict(spheres=TREE), TypeError, ["spheres", "SphereTree", "tree.closest_hit(rays"]),
+    ("occluded", dict(spheres=TREE), TypeError, ["spheres", "SphereTree", "tree.occluded(rays"]),
+    ("occluded", dict(spheres=SPHERES[:, :3]), ValueError, ["spheres", "(m, 4)", "(2, 3)"]),
+    ("tree.closest_hit", dict(t_max=1e300), ValueError, ["t_max", "overflows float32"]),
     ("tree.occluded", dict(t_max="1"), TypeError, ["t_max"]),
+    ("closest_hit", dict(t_min=True), TypeError, ["t_min", "bool"]),
     ("closest_hit", dict(threads=0), ValueError, ["threads", "at least 1", "0"]),
     ("tree.occluded", dict(threads=-2), ValueError, ["threads", "-2"]),
     ("count_intersections", dict(threads=1.5), TypeError, ["threads"]),
@@ -59,6 +63,8 @@ def test_bad_input(call, kwargs, error, words):
 def test_bad_spheres_for_a_tree():
     with pytest.raises(TypeError, match=r"spheres.*float64.*astype\(np.float32\)"):
         raysphere.SphereTree(SPHERES.astype(np.float64))
+    with pytest.raises(TypeError, match=r"spheres must be an array of spheres, got a SphereTree: pass tree.spheres"):
+        raysphere.SphereTree(TREE)
     with pytest.raises(ValueError, match=r"spheres must have shape \(2, 4\), the tree's, got \(1, 4\)"):
         raysphere.SphereTree(SPHERES).update(SPHERES[:1])
 

@@ -27,6 +27,10 @@ def scene(m, seed=11):
 
 
 SPHERES = scene(64)
+
+
+def per_ray_t_max(n):
+    return np.resize(np.array([np.inf, 1.5, 3.0, 0.5], np.float32), n)
 TREE = raysphere.SphereTree(SPHERES)
 
 CALLS = {
@@ -38,6 +42,11 @@ CALLS = {
     "closest_hit": lambda rays, threads: raysphere.closest_hit(rays, SPHERES, threads=threads),
     "tree.closest_hit": lambda rays, threads: TREE.closest_hit(rays, threads=threads),
     "tree.occluded": lambda rays, threads: TREE.occluded(rays, threads=threads),
+    "occluded": lambda rays, threads: raysphere.occluded(rays, SPHERES, threads=threads),
+    # each ray its own t_max: the bounds' rows follow the rays' into every thread's share
+    "closest_hit.per_ray": lambda rays, threads: raysphere.closest_hit(
+        rays, SPHERES, 0.0, per_ray_t_max(len(rays)), threads=threads),
+    "tree.occluded.per_ray": lambda rays, threads: TREE.occluded(rays, 0.0, per_ray_t_max(len(rays)), threads=threads),
     "reflect_at": lambda rays, threads: raysphere.reflect_at(
         rays, raysphere.closest_hit(rays, SPHERES, threads=1), threads=threads),
 }
@@ -67,7 +76,8 @@ def no_forced_switches():
 
 
 # Rays enough for each call to last long enough for another thread to run.
-GIL_RAYS = {"closest_hit": 200_000, "tree.closest_hit": 200_000, "tree.occluded": 200_000, "reflect_at": 200_000}
+GIL_RAYS = {"closest_hit": 200_000, "tree.closest_hit": 200_000, "tree.occluded": 200_000, "reflect_at": 200_000,
+            "occluded": 200_000, "closest_hit.per_ray": 200_000, "tree.occluded.per_ray": 200_000}
 
 
 @pytest.mark.parametrize("name", CALLS)

@@ -71,7 +71,7 @@ def expected_hits(group):
 
 @pytest.mark.parametrize("threads", [1, 2])
 def test_closest_hit_and_tree_on_scenes(threads):
-    """The c lines: closest_hit, SphereTree.closest_hit and occluded over each scene."""
+    """The c lines: closest_hit and occluded over each scene, over the array and the tree."""
     for _, spheres, group in scene_lines():
         rays = np.array([l["ray"] for l in group])
         t_min, t_max = group[0]["t_min"], group[0]["t_max"]
@@ -80,6 +80,22 @@ def test_closest_hit_and_tree_on_scenes(threads):
         tree = raysphere.SphereTree(spheres)
         assert_hits_equal(tree.closest_hit(rays, t_min, t_max, threads=threads), expected)
         assert_bits(tree.occluded(rays, t_min, t_max, threads=threads), expected.found)
+        assert_bits(raysphere.occluded(rays, spheres, t_min, t_max, threads=threads), expected.found)
+
+
+def test_scenes_with_each_line_over_its_own_interval():
+    """The c lines of a scene in one call, each ray over its line's interval: per-ray bounds."""
+    _, scenes = sphere_vectors()
+    for scene in scenes:
+        lines = scene["lines"]
+        rays = np.array([l["ray"] for l in lines])
+        t_min, t_max = (np.array([l[k] for l in lines], np.float32) for k in ("t_min", "t_max"))
+        expected = expected_hits(lines)
+        assert_hits_equal(raysphere.closest_hit(rays, scene["spheres"], t_min, t_max), expected)
+        tree = raysphere.SphereTree(scene["spheres"])
+        assert_hits_equal(tree.closest_hit(rays, t_min, t_max), expected)
+        assert_bits(tree.occluded(rays, t_min, t_max), expected.found)
+        assert_bits(raysphere.occluded(rays, scene["spheres"], t_min, t_max), expected.found)
 
 
 def test_tree_update_answers_as_a_fresh_tree():
