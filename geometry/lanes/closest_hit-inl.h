@@ -1,8 +1,9 @@
-// closest_hit for a batch: the rays in blocks of lanes, each block against
-// every sphere, nearest first as spheres/closest_hit.cpp keeps it.  Two
-// filters in float lanes skip work the exact steps would find empty
-// (docs/miss-filter.md).  When the rays of a block leave one origin near one
-// plane (a fan, such as a row of a camera's rays), fan_miss-inl.h tests a
+// closest_hit and occluded for a batch: the rays in blocks of lanes, each ray
+// over its own interval (one for every ray is the same loop fed a constant),
+// each block against every sphere, nearest first as spheres/closest_hit.cpp
+// keeps it.  Two filters in float lanes skip work the exact steps would find
+// empty (docs/miss-filter.md).  When the rays of a block leave one origin near
+// one plane (a fan, such as a row of a camera's rays), fan_miss-inl.h tests a
 // vector of spheres at a time against that plane and the block meets only the
 // spheres left, in order of index.  Before the exact steps for a sphere,
 // certain_miss-inl.h tests the block's rays against it, twice as many lanes
@@ -43,10 +44,10 @@ using lanes::fan_miss;
 using lanes::fan_rungs;
 using lanes::padded;
 
-// The fan of a block: its rays with a line share one origin and their
-// directions lie within the ladder's widest spread of the plane through the
-// first and the last of them.  No step is slow (no division, no square
-// root): the spheres wait on it.
+// The fan of a block: its rays that can find a hit (those valid) share one
+// origin and their directions lie within the ladder's widest spread of the
+// plane through the first and the last of them.  No step is slow (no
+// division, no square root): the spheres wait on it.
 HWY_INLINE bool block_fan(const BlockRays& b, Fan& fan) {
     const DW dw;
     const DD dd;
@@ -145,21 +146,29 @@ HWY_INLINE std::size_t fan_survivors(const Fan& fan, const Sphere* spheres, std:
     return count;
 }
 
-// One block of rays against every sphere.
-HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::size_t m, double t_min,
-                              double t_max, double (&out)[8][block_lanes]) {
+// What a batch is after: each ray's nearest hit (closest_hit), or only
+// whether it has one (occluded), which may stop at the first.
+enum class Want { nearest, any };
+
+// One block of rays against every sphere, each ray over its own interval.
+// For Want::any the block stops once every ray that can find a hit has one,
+// and only row 0 of `out` is written.
+template <Want want>
+HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::size_t m,
+                              double (&out)[8][block_lanes]) {
     const DD dd;
     const DW dw;
     const std::size_t vector = hn::Lanes(dd);
     const std::size_t parts = lanes::parts();
     Nearest nearest[2];
-    for (Nearest& start : nearest) {
-        start.t = hn::Set(dd, t_max);
-        start.index = hn::Set(dd, -1.0);
-        start.far = hn::Zero(dd);
-        start.fx = hn::Zero(dd);
-        start.fy = hn::Zero(dd);
-        start.fz = hn::Zero(dd);
+    for (std::size_t k = 0; k < parts; ++k) {
+        // Step: nothing found yet; each ray's interval ends at its own t_max.
+        nearest[k].t = hn::Load(dd, b.upper + k * vector);
+        nearest[k].index = hn::Set(dd, -1.0);
+        nearest[k].far = hn::Zero(dd);
+        nearest[k].fx = hn::Zero(dd);
+        nearest[k].fy = hn::Zero(dd);
+        nearest[k].fz = hn::Zero(dd);
     }
     // The rays of vector k, and one sphere against them.
     const auto test = [&](std::size_t k, const Sphere& sphere, std::size_t j) {
@@ -167,15 +176,26 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
         nearer_root(hn::Load(dd, b.wide[0] + first), hn::Load(dd, b.wide[1] + first),
                     hn::Load(dd, b.wide[2] + first), hn::Load(dd, b.wide[3] + first),
                     hn::Load(dd, b.wide[4] + first), hn::Load(dd, b.wide[5] + first),
-                    hn::Gt(hn::Load(dd, b.valid + first), hn::Zero(dd)), sphere, j, t_min, nearest[k]);
+                    hn::Gt(hn::Load(dd, b.valid + first), hn::Zero(dd)), hn::Load(dd, b.lower + first),
+                    sphere, j, nearest[k]);
+    };
+    // Every ray of the block that can find a hit has found one.
+    const auto settled = [&] {
+        for (std::size_t k = 0; k < parts; ++k) {
+            const MD open = hn::Gt(hn::Load(dd, b.valid + k * vector), hn::Zero(dd));
+            if (!hn::AllFalse(dd, hn::AndNot(hn::Ge(VD(nearest[k].index), hn::Zero(dd)), open))) {
+                return false;
+            }
+        }
+        return true;
     };
     const VW ox = hn::Load(dw, b.narrow[0]), oy = hn::Load(dw, b.narrow[1]), oz = hn::Load(dw, b.narrow[2]);
     const VW dx = hn::Load(dw, b.narrow[3]), dy = hn::Load(dw, b.narrow[4]), dz = hn::Load(dw, b.narrow[5]);
-    // Sphere j against the block.
+    // Sphere j against the block; true when the block needs no more spheres.
     const auto visit = [&](std::size_t j) {
         const Sphere& sphere = spheres[j];
         if (!detail::valid_sphere(sphere)) {
-            return;
+            return false;
         }
         // Step: certain misses in float lanes, for the radii the bound covers.
         const float r2 = sphere.radius * sphere.radius;
@@ -185,7 +205,7 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
             const VW fz = hn::Sub(oz, hn::Set(dw, sphere.center.z));
             const auto miss = lanes::certain_miss(dw, fx, fy, fz, dx, dy, dz, hn::Set(dw, r2));
             if (hn::AllTrue(dw, miss)) {
-                return;
+                return false;
             }
             const VW missed = hn::VecFromMask(dw, miss);
             for (std::size_t k = 0; k < parts; ++k) {
@@ -193,43 +213,47 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
                     test(k, sphere, j);
                 }
             }
-            return;
+        } else {
+            for (std::size_t k = 0; k < parts; ++k) {
+                test(k, sphere, j);
+            }
         }
-        for (std::size_t k = 0; k < parts; ++k) {
-            test(k, sphere, j);
-        }
+        return want == Want::any && settled();
     };
     // Step: spheres the whole fan misses for certain, in float lanes, a
     // vector of spheres at a time; the rest in order of index.
     Fan fan;
     if (m >= fan_least_spheres && block_fan(b, fan)) {
         HWY_ALIGN std::int32_t kept[fan_chunk + block_lanes];
-        for (std::size_t start = 0; start < m; start += fan_chunk) {
+        bool done = false;
+        for (std::size_t start = 0; start < m && !done; start += fan_chunk) {
             const std::size_t count =
                 fan_survivors(fan, spheres + start, m - start < fan_chunk ? m - start : fan_chunk, kept);
-            for (std::size_t i = 0; i < count; ++i) {
-                visit(start + static_cast<std::size_t>(kept[i]));
+            for (std::size_t i = 0; i < count && !done; ++i) {
+                done = visit(start + static_cast<std::size_t>(kept[i]));
             }
         }
     } else {
         for (std::size_t j = 0; j < m; ++j) {
-            visit(j);
+            if (visit(j)) {
+                break;
+            }
         }
     }
     for (std::size_t k = 0; k < parts; ++k) {
-        nearest_hit(b, k * vector, nearest[k], out);
+        if (want == Want::any) {
+            hn::Store(VD(nearest[k].index), dd, out[0] + k * vector);
+        } else {
+            nearest_hit(b, k * vector, nearest[k], out);
+        }
     }
 }
 
-// The kernel's entry, one function per target, exported by spheres.cpp.
-void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min,
-                       float t_max, Hit* hits, std::size_t* index, int* found) {
-    if (!detail::valid_interval(t_min, t_max)) {
-        for (std::size_t i = 0; i < n; ++i) {
-            found[i] = 0;
-        }
-        return;
-    }
+// The batch: rays[i] over (t_min[i], t_max[i]), read as Bound gives them
+// (spheres/interval.hpp).  For Want::any, hits and index are not written.
+template <Want want, class Bound>
+HWY_INLINE void closest_rays(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m,
+                             Bound t_min, Bound t_max, Hit* hits, std::size_t* index, int* found) {
     const DW dw;
     const std::size_t block = hn::Lanes(dw);
     const std::size_t vector = hn::Lanes(DD());
@@ -238,7 +262,7 @@ void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, st
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = n - first < block ? n - first : block;
         // Step: the rays into lanes; the last block is padded with zero
-        // rays, which have no line.
+        // rays, which have no line, over the empty interval (0, 0).
         HWY_ALIGN Ray rest[block_lanes];
         const lanes::Block in = lanes::load_block(padded(rays + first, count, block, Ray{}, rest));
         const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
@@ -248,24 +272,42 @@ void closest_hit_batch(const Ray* rays, std::size_t n, const Sphere* spheres, st
         hn::Store(dx, dw, b.narrow[3]);
         hn::Store(dy, dw, b.narrow[4]);
         hn::Store(dz, dw, b.narrow[5]);
-        // valid_ray in lanes: finite components, a direction other than zero.
+        HWY_ALIGN float lower[block_lanes];
+        HWY_ALIGN float upper[block_lanes];
+        for (std::size_t i = 0; i < block; ++i) {
+            lower[i] = i < count ? t_min[first + i] : 0.0F;
+            upper[i] = i < count ? t_max[first + i] : 0.0F;
+        }
+        // valid_ray and valid_interval in lanes: finite components, a
+        // direction other than zero, t_min < t_max (false for a NaN).
         const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
                                     hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
         const VW zero = hn::Zero(dw);
         const auto moving = hn::Or(hn::Or(hn::Ne(dx, zero), hn::Ne(dy, zero)), hn::Ne(dz, zero));
-        hn::Store(hn::IfThenElseZero(hn::And(finite, moving), hn::Set(dw, 1.0F)), dw, b.valid_narrow);
+        const auto open = hn::Lt(hn::Load(dw, lower), hn::Load(dw, upper));
+        const auto valid = hn::And(hn::And(finite, moving), open);
+        // A block where no ray can find a hit meets no sphere.
+        if (hn::AllFalse(dw, valid)) {
+            for (std::size_t i = 0; i < count; ++i) {
+                found[first + i] = 0;
+            }
+            continue;
+        }
+        hn::Store(hn::IfThenElseZero(valid, hn::Set(dw, 1.0F)), dw, b.valid_narrow);
         for (std::size_t start = 0; start < block; start += vector) {
             for (std::size_t k = 0; k < 6; ++k) {
                 hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.narrow[k] + start)), DD(), b.wide[k] + start);
             }
             hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.valid_narrow + start)), DD(), b.valid + start);
+            hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), lower + start)), DD(), b.lower + start);
+            hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), upper + start)), DD(), b.upper + start);
         }
-        closest_block(b, spheres, m, t_min, t_max, out);
+        closest_block<want>(b, spheres, m, out);
         // Step: the hits out of lanes, each value rounded to float once.
         for (std::size_t i = 0; i < count; ++i) {
             const std::size_t k = first + i;
             found[k] = out[0][i] >= 0.0 ? 1 : 0;
-            if (found[k] == 1) {
+            if (want == Want::nearest && found[k] == 1) {
                 using detail::to_single;
                 hits[k] = Hit{to_single(out[1][i]),
                               {to_single(out[2][i]), to_single(out[3][i]), to_single(out[4][i])},

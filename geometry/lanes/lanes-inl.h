@@ -128,11 +128,13 @@ HWY_INLINE Rays part(const Block& b, std::size_t k) {
 }
 
 // The rays of one block, by component: doubles for the exact steps and the
-// same floats for the filter.
+// same floats for the filter; each ray's interval, widened.
 constexpr std::size_t block_lanes = 2 * max_lanes;
 struct BlockRays {
     HWY_ALIGN double wide[6][block_lanes];
-    HWY_ALIGN double valid[block_lanes];  // 1 for a ray with a line, else 0
+    HWY_ALIGN double valid[block_lanes];  // 1 for a ray with a line and t_min < t_max, else 0
+    HWY_ALIGN double lower[block_lanes];  // t_min
+    HWY_ALIGN double upper[block_lanes];  // t_max
     HWY_ALIGN float valid_narrow[block_lanes];
     HWY_ALIGN float narrow[6][block_lanes];
 };

@@ -45,9 +45,10 @@ struct Nearest {
 };
 
 // One vector of rays (lanes `first` onwards of the block) against sphere j:
-// where its root is nearer than the nearest so far, it becomes the nearest.
-HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, const Sphere& sphere,
-                            std::size_t j, double t_min, Nearest& nearest) {
+// where its root is above t_min and nearer than the nearest so far, it
+// becomes the nearest.
+HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, VD t_min,
+                            const Sphere& sphere, std::size_t j, Nearest& nearest) {
     const DD dd;
     const VD r2 = hn::Set(dd, double{sphere.radius} * sphere.radius);  // exact
     // Step: offset of the origin from the centre.
@@ -77,7 +78,7 @@ HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, 
     const VD far = hn::IfThenElse(ordered, t2, t1);
     // Step: the first root inside the open interval, which closes behind
     // each sphere found.
-    const VD lower = hn::Set(dd, t_min);
+    const VD lower = t_min;
     const VD upper = nearest.t;
     const MD near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, upper)));
     const MD far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far), hn::Lt(far, upper))));

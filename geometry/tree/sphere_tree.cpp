@@ -40,11 +40,21 @@ void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, float t
     tree::closest_hit_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, hits, index, found);
 }
 
+void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min,
+                 const float* t_max, Hit* hits, std::size_t* index, int* found) {
+    tree::closest_hit_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, hits, index, found);
+}
+
 int occluded(const Ray& ray, const SphereTree& tree, float t_min, float t_max) {
     return tree::occluded_dispatch(tree::Access::of(tree), ray, t_min, t_max);
 }
 
 void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, int* found) {
+    tree::occluded_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, found);
+}
+
+void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min, const float* t_max,
+              int* found) {
     tree::occluded_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, found);
 }
 

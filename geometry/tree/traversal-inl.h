@@ -125,17 +125,21 @@ inline int occluded_one(const TreeData& tree, const Ray& ray, float t_min, float
     return 0;
 }
 
-inline void closest_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+// The batches: rays[i] over its interval as Bound reads it
+// (spheres/interval.hpp), ray after ray.
+template <class Bound>
+inline void closest_many(const TreeData& tree, const Ray* rays, std::size_t n, Bound t_min, Bound t_max,
                          Hit* hits, std::size_t* index, int* found) {
     for (std::size_t i = 0; i < n; ++i) {
-        found[i] = closest_one(tree, rays[i], t_min, t_max, hits[i], index[i]);
+        found[i] = closest_one(tree, rays[i], t_min[i], t_max[i], hits[i], index[i]);
     }
 }
 
-inline void occluded_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
+template <class Bound>
+inline void occluded_many(const TreeData& tree, const Ray* rays, std::size_t n, Bound t_min, Bound t_max,
                           int* found) {
     for (std::size_t i = 0; i < n; ++i) {
-        found[i] = occluded_one(tree, rays[i], t_min, t_max);
+        found[i] = occluded_one(tree, rays[i], t_min[i], t_max[i]);
     }
 }
 

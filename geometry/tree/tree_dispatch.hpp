@@ -13,9 +13,13 @@ int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, floa
                          std::size_t& index);
 void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                           Hit* hits, std::size_t* index, int* found);
+void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                          const float* t_max, Hit* hits, std::size_t* index, int* found);
 int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max);
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                        int* found);
+void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                       const float* t_max, int* found);
 
 // The benchmark's floor (traversal-inl.h, leaves_reached): rays[i]'s
 // traversal with best fixed at best[i] and no leaf tested; the leaves reached.

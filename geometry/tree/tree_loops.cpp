@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "geometry/geometry.hpp"
+#include "geometry/spheres/interval.hpp"
 #include "geometry/tree/leaf_exact.hpp"
 #include "geometry/tree/ray_setup.hpp"
 #include "geometry/tree/tree_data.hpp"
@@ -69,6 +70,12 @@ int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, floa
 
 void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                           Hit* hits, std::size_t* index, int* found) {
+    plain::closest_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, hits, index,
+                        found);
+}
+
+void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                          const float* t_max, Hit* hits, std::size_t* index, int* found) {
     plain::closest_many(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
@@ -78,6 +85,11 @@ int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t
 
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                        int* found) {
+    plain::occluded_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, found);
+}
+
+void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                       const float* t_max, int* found) {
     plain::occluded_many(tree, rays, n, t_min, t_max, found);
 }
 

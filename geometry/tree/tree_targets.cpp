@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "geometry/geometry.hpp"
+#include "geometry/spheres/interval.hpp"
 #include "geometry/tree/tree_data.hpp"
 #include "geometry/tree/tree_dispatch.hpp"
 
@@ -26,6 +27,11 @@ int closest_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float t
 
 void closest_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                         Hit* hits, std::size_t* index, int* found) {
+    closest_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, hits, index, found);
+}
+
+void closest_each_lanes(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                        const float* t_max, Hit* hits, std::size_t* index, int* found) {
     closest_many(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
@@ -35,6 +41,11 @@ int occluded_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float 
 
 void occluded_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                          int* found) {
+    occluded_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, found);
+}
+
+void occluded_each_lanes(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                         const float* t_max, int* found) {
     occluded_many(tree, rays, n, t_min, t_max, found);
 }
 
@@ -51,8 +62,10 @@ namespace geometry::tree {
 
 HWY_EXPORT(closest_one_lanes);
 HWY_EXPORT(closest_many_lanes);
+HWY_EXPORT(closest_each_lanes);
 HWY_EXPORT(occluded_one_lanes);
 HWY_EXPORT(occluded_many_lanes);
+HWY_EXPORT(occluded_each_lanes);
 HWY_EXPORT(floor_lanes);
 
 int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
@@ -65,6 +78,11 @@ void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, 
     HWY_DYNAMIC_DISPATCH(closest_many_lanes)(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
+void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                          const float* t_max, Hit* hits, std::size_t* index, int* found) {
+    HWY_DYNAMIC_DISPATCH(closest_each_lanes)(tree, rays, n, t_min, t_max, hits, index, found);
+}
+
 int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max) {
     return HWY_DYNAMIC_DISPATCH(occluded_one_lanes)(tree, ray, t_min, t_max);
 }
@@ -72,6 +90,11 @@ int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                        int* found) {
     HWY_DYNAMIC_DISPATCH(occluded_many_lanes)(tree, rays, n, t_min, t_max, found);
+}
+
+void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
+                       const float* t_max, int* found) {
+    HWY_DYNAMIC_DISPATCH(occluded_each_lanes)(tree, rays, n, t_min, t_max, found);
 }
 
 std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,

@@ -1,6 +1,7 @@
-// The batch closest_hit against the one-ray routine on generated scenes: every
-// length of a piece from 0 to 19 rays, guards on both sides of every output,
-// and rays with NaNs, infinities and zero directions among them.
+// The batch closest_hit and occluded against the one-ray routine on generated
+// scenes, over one interval and with each ray over its own: every length of a
+// piece from 0 to 19 rays, guards on both sides of every output, and rays with
+// NaNs, infinities and zero directions among them.
 
 #include <gtest/gtest.h>
 
@@ -11,20 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "lanes/each_target.hpp"
+#include "batch_against_loop.hpp"
 #include "float_bits.hpp"
 #include "geometry/geometry.hpp"
+#include "lanes/each_target.hpp"
 
 namespace {
 
 using geometry::Hit;
 using geometry::Ray;
 using geometry::Sphere;
-using test_support::same_bits;
-using test_support::sentinel_hit;
-
-constexpr std::size_t guard_index = 54321;
-constexpr int guard_found = -7;
 
 float uniform(std::mt19937& rng, float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); }
 
@@ -72,53 +69,73 @@ std::vector<Ray> rays(std::mt19937& rng, std::size_t n) {
     return out;
 }
 
-// The batch closest_hit of rays[0..n) against spheres[0..m) over (0, inf),
-// ray by ray against the one-ray routine's bits.
-void expect_one_ray_bits(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m) {
-    const float t_max = std::numeric_limits<float>::infinity();
-    std::vector<Hit> hits(n, sentinel_hit);
-    std::vector<std::size_t> index(n, guard_index);
-    std::vector<int> found(n, guard_found);
-    geometry::closest_hit(rays, n, spheres, m, 0.0F, t_max, hits.data(), index.data(), found.data());
-    for (std::size_t i = 0; i < n; ++i) {
-        Hit hit = sentinel_hit;
-        std::size_t k = guard_index;
-        const int one = geometry::closest_hit(rays[i], spheres, m, 0.0F, t_max, hit, k);
-        ASSERT_TRUE(one == found[i] && same_bits(hit, hits[i]) && k == index[i])
-            << "ray " << test_support::describe(rays[i]) << ": " << test_support::describe(hits[i])
-            << ", expected " << test_support::describe(hit);
-    }
+// The array's batch forms: scalar bounds where the batch has one interval,
+// else each ray's own.
+test_support::BatchForms array_forms(const Sphere* spheres, std::size_t m, bool same) {
+    return [spheres, m, same](const Ray* rays, std::size_t n, const float* t_min, const float* t_max,
+                              Hit* hits, std::size_t* index, int* found, int* occluded) {
+        if (same) {
+            const float lo = n > 0 ? t_min[0] : 0.0F, hi = n > 0 ? t_max[0] : 0.0F;
+            geometry::closest_hit(rays, n, spheres, m, lo, hi, hits, index, found);
+            geometry::occluded(rays, n, spheres, m, lo, hi, occluded);
+        } else {
+            geometry::closest_hit(rays, n, spheres, m, t_min, t_max, hits, index, found);
+            geometry::occluded(rays, n, spheres, m, t_min, t_max, occluded);
+        }
+    };
 }
 
+// The batch forms of rays[0..n) against spheres[0..m), ray by ray against the
+// one-ray routine's bits: over (0, inf), then each ray with every interval
+// intervals_for gives it (its own hit's t at either end among them), each
+// over its own.
+void expect_one_ray_bits(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m) {
+    const std::vector<Sphere> scene(spheres, spheres + m);
+    const std::vector<float> lo(n, 0.0F), hi(n, std::numeric_limits<float>::infinity());
+    ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(array_forms(spheres, m, true), rays, n,
+                                                               lo.data(), hi.data(), scene));
+    const test_support::PerRay pairs = test_support::per_ray(rays, n, scene);
+    SCOPED_TRACE("each ray over its own interval");
+    ASSERT_NO_FATAL_FAILURE(
+        test_support::expect_batch_is_loop(array_forms(spheres, m, false), pairs.rays.data(),
+                                           pairs.rays.size(), pairs.t_min.data(), pairs.t_max.data(), scene));
+}
+
+// Pieces of every length from 0 to 19 rays, so that blocks end anywhere:
+// over one interval for the whole piece (scalar bounds), and each ray over
+// an interval of its own from intervals_for, neighbours differing.
 TEST(Batch, ClosestHitMatchesOneRayInPiecesOfEveryLength) {
     std::mt19937 rng(20261219);
     const std::vector<Sphere> spheres = scene(rng);
     const std::vector<Ray> all = rays(rng, 400);
-    const float intervals[][2] = {{0.0F, std::numeric_limits<float>::infinity()}, {-2.0F, 6.0F}, {1.0F, 1.0F}};
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Bounds {
+        const char* name;
+        bool same;
+        std::vector<float> t_min, t_max;
+    };
+    const std::size_t n_all = all.size();
+    std::vector<Bounds> table = {
+        {"(0, inf)", true, std::vector<float>(n_all, 0.0F), std::vector<float>(n_all, inf)},
+        {"(-2, 6)", true, std::vector<float>(n_all, -2.0F), std::vector<float>(n_all, 6.0F)},
+        {"(1, 1)", true, std::vector<float>(n_all, 1.0F), std::vector<float>(n_all, 1.0F)},
+        {"each ray's own", false, {}, {}},
+    };
+    for (std::size_t i = 0; i < n_all; ++i) {
+        const auto own = test_support::intervals_for(all[i], spheres);
+        table.back().t_min.push_back(own[i % own.size()].first);
+        table.back().t_max.push_back(own[i % own.size()].second);
+    }
     test_support::for_each_target([&] {
-        for (const auto& interval : intervals) {
+        for (const Bounds& bounds : table) {
+            SCOPED_TRACE(bounds.name);
+            const test_support::BatchForms forms = array_forms(spheres.data(), spheres.size(), bounds.same);
             for (std::size_t n = 0; n < 20; ++n) {
-                for (std::size_t first = 0; first + n <= all.size(); first += 37) {
-                    // One guard record before and after the n outputs.
-                    std::vector<Hit> hits(n + 2, sentinel_hit);
-                    std::vector<std::size_t> index(n + 2, guard_index);
-                    std::vector<int> found(n + 2, guard_found);
-                    geometry::closest_hit(all.data() + first, n, spheres.data(), spheres.size(), interval[0],
-                                          interval[1], hits.data() + 1, index.data() + 1, found.data() + 1);
-                    ASSERT_TRUE(same_bits(sentinel_hit, hits[0]) && same_bits(sentinel_hit, hits[n + 1]));
-                    ASSERT_TRUE(index[0] == guard_index && index[n + 1] == guard_index);
-                    ASSERT_TRUE(found[0] == guard_found && found[n + 1] == guard_found);
-                    for (std::size_t i = 0; i < n; ++i) {
-                        Hit hit = sentinel_hit;
-                        std::size_t k = guard_index;
-                        const int one = geometry::closest_hit(all[first + i], spheres.data(), spheres.size(),
-                                                              interval[0], interval[1], hit, k);
-                        ASSERT_EQ(one, found[i + 1]) << "ray " << first + i;
-                        ASSERT_TRUE(same_bits(hit, hits[i + 1]))
-                            << "ray " << first + i << ": " << test_support::describe(hits[i + 1]) << ", expected "
-                            << test_support::describe(hit);
-                        ASSERT_EQ(k, index[i + 1]) << "ray " << first + i;
-                    }
+                for (std::size_t first = 0; first + n <= n_all; first += 37) {
+                    SCOPED_TRACE("rays " + std::to_string(first) + " to " + std::to_string(first + n));
+                    ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(
+                        forms, all.data() + first, n, bounds.t_min.data() + first,
+                        bounds.t_max.data() + first, spheres));
                 }
             }
         }

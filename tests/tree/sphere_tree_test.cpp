@@ -1,6 +1,7 @@
 // The tree against the loop: closest_hit over a SphereTree gives the bits
-// closest_hit over the array gives, for one ray and for many, and occluded
-// is 1 exactly where a hit is found, on every target.  One property, checked
+// closest_hit over the array gives, for one ray and for many (over one
+// interval or each over its own), and occluded is 1 exactly where a hit is
+// found, on every target.  One property, checked
 // over a table of scenes made to break trees (docs/sphere-tree.md names the
 // edges) and over random scenes; then update() against a tree built afresh.
 
@@ -15,9 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "lanes/each_target.hpp"
+#include "batch_against_loop.hpp"
 #include "float_bits.hpp"
 #include "geometry/geometry.hpp"
+#include "lanes/each_target.hpp"
 
 namespace {
 
@@ -33,7 +35,6 @@ using test_support::sentinel_hit;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr std::size_t guard_index = 54321;
-constexpr int guard_found = -7;
 
 // Emulated targets run a smaller table (RAYSPHERE_TREE_SMALL).
 #if RAYSPHERE_TREE_SMALL
@@ -46,83 +47,59 @@ constexpr int random_scenes = 24;
 constexpr std::size_t rays_per_scene = 12;
 #endif
 
-float up(float x) { return std::nextafter(x, inf); }
-float down(float x) { return std::nextafter(x, -inf); }
-
-// The intervals every ray is tried with: the whole line, t > 0, empty and
-// NaN ones, and, where the loop finds a hit at t over (-inf, inf), intervals
-// that end at t's float and its neighbours on either side.
-std::vector<std::pair<float, float>> intervals_for(const Ray& ray, const std::vector<Sphere>& spheres,
-                                                   bool all = true) {
-    std::vector<std::pair<float, float>> out = {{0.0F, inf}, {-inf, inf}};
-    if (!all) {
-        return out;
-    }
-    out.insert(out.end(), {{1.0F, 1.0F}, {2.0F, 1.0F}, {nan, inf}, {0.0F, nan}, {-inf, -inf}});
-    for (const float t_min : {-inf, 0.0F}) {
-        Hit hit{};
-        std::size_t index = 0;
-        if (geometry::closest_hit(ray, spheres.data(), spheres.size(), t_min, inf, hit, index) == 1) {
-            const float t = hit.t;
-            for (const float end : {down(t), t, up(t)}) {
-                out.emplace_back(t_min, end);  // the hit at the far end
-                out.emplace_back(end, inf);    // at the near end: the next root or sphere
-            }
+// The forms over the tree: scalar bounds where the batch has one interval,
+// else each ray's own.
+test_support::BatchForms tree_forms(const SphereTree& tree, bool same) {
+    return [&tree, same](const Ray* rays, std::size_t n, const float* t_min, const float* t_max, Hit* hits,
+                         std::size_t* index, int* found, int* blocked) {
+        if (same) {
+            const float lo = n > 0 ? t_min[0] : 0.0F, hi = n > 0 ? t_max[0] : 0.0F;
+            geometry::closest_hit(rays, n, tree, lo, hi, hits, index, found);
+            geometry::occluded(rays, n, tree, lo, hi, blocked);
+        } else {
+            geometry::closest_hit(rays, n, tree, t_min, t_max, hits, index, found);
+            geometry::occluded(rays, n, tree, t_min, t_max, blocked);
         }
-    }
-    return out;
+    };
 }
 
 // One scene, its rays and intervals: every answer of the tree by its bits.
 void expect_tree_is_loop(const std::vector<Sphere>& spheres, const std::vector<Ray>& rays, bool all = true) {
     const SphereTree tree(spheres.data(), spheres.size());
     ASSERT_EQ(tree.size(), spheres.size());
-    std::vector<std::vector<std::pair<float, float>>> intervals;
-    for (const Ray& ray : rays) {
-        intervals.push_back(intervals_for(ray, spheres, all));
-    }
+    // Every ray with each of its intervals, one after another.
+    const test_support::PerRay pairs = test_support::per_ray(rays.data(), rays.size(), spheres, all);
     test_support::for_each_target([&] {
-        for (std::size_t i = 0; i < rays.size(); ++i) {
-            for (const auto& [t_min, t_max] : intervals[i]) {
-                Hit expected = sentinel_hit;
-                std::size_t expected_index = guard_index;
-                const int loop = geometry::closest_hit(rays[i], spheres.data(), spheres.size(), t_min, t_max,
-                                                       expected, expected_index);
-                Hit hit = sentinel_hit;
-                std::size_t index = guard_index;
-                const int found = geometry::closest_hit(rays[i], tree, t_min, t_max, hit, index);
-                ASSERT_TRUE(found == loop && same_bits(expected, hit) && index == expected_index)
-                    << "ray " << i << " " << describe(rays[i]) << " over (" << t_min << ", " << t_max
-                    << "): tree " << found << " index " << index << " " << describe(hit) << "; loop " << loop
-                    << " index " << expected_index << " " << describe(expected);
-                ASSERT_EQ(geometry::occluded(rays[i], tree, t_min, t_max), loop)
-                    << "occluded, ray " << i << " " << describe(rays[i]) << " over (" << t_min << ", " << t_max << ")";
-            }
+        for (std::size_t i = 0; i < pairs.rays.size(); ++i) {
+            const Ray& ray = pairs.rays[i];
+            const float t_min = pairs.t_min[i], t_max = pairs.t_max[i];
+            Hit expected = sentinel_hit;
+            std::size_t expected_index = guard_index;
+            const int loop = geometry::closest_hit(ray, spheres.data(), spheres.size(), t_min, t_max,
+                                                   expected, expected_index);
+            Hit hit = sentinel_hit;
+            std::size_t index = guard_index;
+            const int found = geometry::closest_hit(ray, tree, t_min, t_max, hit, index);
+            ASSERT_TRUE(found == loop && same_bits(expected, hit) && index == expected_index)
+                << describe(ray) << " over (" << t_min << ", " << t_max << "): tree " << found << " index "
+                << index << " " << describe(hit) << "; loop " << loop << " index " << expected_index << " "
+                << describe(expected);
+            ASSERT_EQ(geometry::occluded(ray, tree, t_min, t_max), loop)
+                << "occluded, " << describe(ray) << " over (" << t_min << ", " << t_max << ")";
         }
-        // Step: the batches over the first interval, one guard record on each side.
+        // Step: the batches, the rays over one interval, then every pair
+        // above, each ray over its own.
         const std::size_t n = rays.size();
-        std::vector<Hit> hits(n + 2, sentinel_hit);
-        std::vector<std::size_t> index(n + 2, guard_index);
-        std::vector<int> found(n + 2, guard_found);
-        std::vector<int> blocked(n + 2, guard_found);
         for (const auto& [t_min, t_max] : {std::pair<float, float>{0.0F, inf}, {-inf, inf}, {1.0F, 1.0F}}) {
-            geometry::closest_hit(rays.data(), n, tree, t_min, t_max, hits.data() + 1, index.data() + 1,
-                                  found.data() + 1);
-            geometry::occluded(rays.data(), n, tree, t_min, t_max, blocked.data() + 1);
-            ASSERT_TRUE(same_bits(sentinel_hit, hits[0]) && same_bits(sentinel_hit, hits[n + 1]));
-            ASSERT_TRUE(index[0] == guard_index && index[n + 1] == guard_index);
-            ASSERT_TRUE(found[0] == guard_found && found[n + 1] == guard_found);
-            ASSERT_TRUE(blocked[0] == guard_found && blocked[n + 1] == guard_found);
-            for (std::size_t i = 0; i < n; ++i) {
-                Hit expected = hits[i + 1];  // untouched where nothing is found
-                std::size_t expected_index = index[i + 1];
-                const int loop = geometry::closest_hit(rays[i], spheres.data(), spheres.size(), t_min, t_max,
-                                                       expected, expected_index);
-                ASSERT_TRUE(found[i + 1] == loop && same_bits(expected, hits[i + 1]) &&
-                            index[i + 1] == expected_index && blocked[i + 1] == loop)
-                    << "batch, ray " << i << " " << describe(rays[i]);
-            }
+            const std::vector<float> lo(n, t_min), hi(n, t_max);
+            SCOPED_TRACE("batch over one interval");
+            ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(tree_forms(tree, true), rays.data(), n,
+                                                                       lo.data(), hi.data(), spheres));
         }
+        SCOPED_TRACE("batch, each ray over its own interval");
+        ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(tree_forms(tree, false), pairs.rays.data(),
+                                                                   pairs.rays.size(), pairs.t_min.data(),
+                                                                   pairs.t_max.data(), spheres));
     });
 }
 
@@ -318,7 +295,7 @@ TEST(Tree, UpdateAnswersAsARebuild) {
     const std::vector<Ray> rays = rays_for(spheres, rng, rays_per_scene);
     test_support::for_each_target([&] {
         for (const Ray& ray : rays) {
-            for (const auto& [t_min, t_max] : intervals_for(ray, spheres)) {
+            for (const auto& [t_min, t_max] : test_support::intervals_for(ray, spheres)) {
                 Hit a = sentinel_hit, b = sentinel_hit;
                 std::size_t i = guard_index, j = guard_index;
                 const int updated = geometry::closest_hit(ray, tree, t_min, t_max, a, i);

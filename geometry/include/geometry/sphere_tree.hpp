@@ -51,10 +51,21 @@ int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max
 void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, Hit* hits,
                  std::size_t* index, int* found);
 
+// Many rays, each over its own interval: element i is the one-ray result for
+// rays[i] over (t_min[i], t_max[i]); found[i] is always written, hits[i] and
+// index[i] only where found[i] is 1.
+void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min,
+                 const float* t_max, Hit* hits, std::size_t* index, int* found);
+
 // 1 exactly when closest_hit would find a hit, else 0; stops at the first one.
 int occluded(const Ray& ray, const SphereTree& tree, float t_min, float t_max);
 
 // Many rays: found[i] = occluded(rays[i], ...).
 void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, int* found);
+
+// Many rays, each over its own interval: found[i] = occluded(rays[i], tree,
+// t_min[i], t_max[i]).
+void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min, const float* t_max,
+              int* found);
 
 }  // namespace geometry

@@ -30,10 +30,30 @@ int closest_hit(const Ray& ray, const Sphere* spheres, std::size_t n, float t_mi
 // even with t_min = 0.  `out` may be `ray`.
 void reflect_at(const Ray& ray, const Hit& hit, Ray& out);
 
+// 1 exactly when closest_hit over spheres[0..m) would find a hit, else 0;
+// stops at the first one.
+int occluded(const Ray& ray, const Sphere* spheres, std::size_t m, float t_min, float t_max);
+
 // Many rays: element i is what the one-ray closest_hit gives for rays[i];
 // found[i] is always written, hits[i] and index[i] only where found[i] is 1.
 // Where the processor allows, the rays go through SIMD lanes.
 void closest_hit(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min,
                  float t_max, Hit* hits, std::size_t* index, int* found);
+
+// Many rays, each over its own interval: element i is what the one-ray
+// closest_hit gives for rays[i] over (t_min[i], t_max[i]); found[i] is always
+// written, hits[i] and index[i] only where found[i] is 1.
+void closest_hit(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, const float* t_min,
+                 const float* t_max, Hit* hits, std::size_t* index, int* found);
+
+// Many rays: found[i] = occluded(rays[i], spheres, m, t_min, t_max).
+void occluded(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, float t_min, float t_max,
+              int* found);
+
+// Many rays, each over its own interval (a shadow ray's t_max is its
+// light's distance): found[i] = occluded(rays[i], spheres, m, t_min[i],
+// t_max[i]).
+void occluded(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m, const float* t_min,
+              const float* t_max, int* found);
 
 }  // namespace geometry
