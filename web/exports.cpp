@@ -95,11 +95,25 @@ EMSCRIPTEN_KEEPALIVE void rs_reflect_at_batch(const Ray* rays, const float* t, s
     }
 }
 
-// Spheres anywhere and the tree.  t_min and t_max point to one float each.
+// Spheres anywhere and the tree.  t_min and t_max point to one float each,
+// or to one float per ray where per_ray is 1.
 EMSCRIPTEN_KEEPALIVE void rs_closest_hit(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m,
-                                         const float* t_min, const float* t_max, Hit* hits,
+                                         const float* t_min, const float* t_max, int per_ray, Hit* hits,
                                          std::size_t* index, int* found) {
-    geometry::closest_hit(rays, n, spheres, m, *t_min, *t_max, hits, index, found);
+    if (per_ray == 1) {
+        geometry::closest_hit(rays, n, spheres, m, t_min, t_max, hits, index, found);
+    } else {
+        geometry::closest_hit(rays, n, spheres, m, *t_min, *t_max, hits, index, found);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_occluded(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m,
+                                      const float* t_min, const float* t_max, int per_ray, int* found) {
+    if (per_ray == 1) {
+        geometry::occluded(rays, n, spheres, m, t_min, t_max, found);
+    } else {
+        geometry::occluded(rays, n, spheres, m, *t_min, *t_max, found);
+    }
 }
 
 // found[i] is 0 where the ray found nothing; out[i] is written where it is not.
@@ -122,14 +136,22 @@ EMSCRIPTEN_KEEPALIVE void rs_tree_delete(SphereTree* tree) { delete tree; }
 EMSCRIPTEN_KEEPALIVE void rs_tree_update(SphereTree* tree, const Sphere* spheres) { tree->update(spheres); }
 
 EMSCRIPTEN_KEEPALIVE void rs_tree_closest_hit(const SphereTree* tree, const Ray* rays, std::size_t n,
-                                              const float* t_min, const float* t_max, Hit* hits,
+                                              const float* t_min, const float* t_max, int per_ray, Hit* hits,
                                               std::size_t* index, int* found) {
-    geometry::closest_hit(rays, n, *tree, *t_min, *t_max, hits, index, found);
+    if (per_ray == 1) {
+        geometry::closest_hit(rays, n, *tree, t_min, t_max, hits, index, found);
+    } else {
+        geometry::closest_hit(rays, n, *tree, *t_min, *t_max, hits, index, found);
+    }
 }
 
 EMSCRIPTEN_KEEPALIVE void rs_tree_occluded(const SphereTree* tree, const Ray* rays, std::size_t n,
-                                           const float* t_min, const float* t_max, int* found) {
-    geometry::occluded(rays, n, *tree, *t_min, *t_max, found);
+                                           const float* t_min, const float* t_max, int per_ray, int* found) {
+    if (per_ray == 1) {
+        geometry::occluded(rays, n, *tree, t_min, t_max, found);
+    } else {
+        geometry::occluded(rays, n, *tree, *t_min, *t_max, found);
+    }
 }
 
 // Writes the mirror ball's width x height RGB pixels (examples/render's scene).

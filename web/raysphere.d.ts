@@ -42,10 +42,11 @@ export interface Hits {
 }
 
 /**
- * The interval's end t_min or t_max, rounded to single precision (Math.fround).  A ray finds
- * hits with t_min < t < t_max; an empty or NaN interval finds nothing.
+ * The interval's end t_min or t_max: a number, rounded to single precision (Math.fround),
+ * for every ray, or a Float32Array of one per ray.  A ray finds hits with t_min < t < t_max;
+ * an empty or NaN interval finds nothing.
  */
-export type Bound = number;
+export type Bound = number | Float32Array;
 
 /**
  * A tree over spheres (4 floats each: centre x, y, z, radius), built in the module's memory:
@@ -57,7 +58,9 @@ export interface SphereTree {
   readonly size: number;
   /** The same number of spheres, moved or resized; answers are then a new tree's. */
   update(spheres: Float32Array): void;
+  /** What closestHit over the tree's spheres gives, bit for bit. */
   closestHit(rays: Float32Array, tMin?: Bound, tMax?: Bound): Hits;
+  /** What occluded over the tree's spheres gives. */
   occluded(rays: Float32Array, tMin?: Bound, tMax?: Bound): Uint8Array;
   /** Frees the tree's memory. */
   delete(): void;
@@ -103,6 +106,8 @@ export interface Raysphere {
    * tMin < t < tMax; ties go to the lowest index.
    */
   closestHit(rays: Float32Array, spheres: Float32Array, tMin?: Bound, tMax?: Bound): Hits;
+  /** 1 exactly where closestHit finds a hit, else 0. */
+  occluded(rays: Float32Array, spheres: Float32Array, tMin?: Bound, tMax?: Bound): Uint8Array;
   /**
    * Each ray reflected at its hit, where hits.found[i] is not 0: the direction mirrored about
    * the normal, the origin moved off the surface to the side the ray leaves into, so that it

@@ -71,17 +71,27 @@ function checkPerRay(array, type, floatsEach, name, n) {
   return array;
 }
 
-// tMin or tMax: a number, rounded to single precision (Math.fround).
-function checkBound(value, name) {
-  if (typeof value !== 'number') {
-    throw new TypeError(`raysphere: ${name} must be a number, got ${kindOf(value)}`);
+// tMin or tMax: a number, rounded to single precision (Math.fround), or a
+// Float32Array of one bound per ray.
+function checkBound(value, name, n) {
+  if (typeof value === 'number') {
+    return Math.fround(value);
   }
-  return Math.fround(value);
+  if (!(value instanceof Float32Array)) {
+    throw new TypeError(`raysphere: ${name} must be a number or a Float32Array, got ${kindOf(value)}`);
+  }
+  return checkPerRay(value, Float32Array, 1, name, n);
 }
 
-// tMin and tMax as the module's routines take them: one float each.
-function bounds(tMin, tMax) {
-  return { arrays: [new Float32Array([checkBound(tMin, 'tMin')]), new Float32Array([checkBound(tMax, 'tMax')])] };
+// tMin and tMax as the module's routines take them: one float each, or n each
+// (perRay 1) when either is a Float32Array, a number then standing for n
+// copies of itself.
+function bounds(tMin, tMax, n) {
+  const lower = checkBound(tMin, 'tMin', n);
+  const upper = checkBound(tMax, 'tMax', n);
+  const perRay = typeof lower !== 'number' || typeof upper !== 'number';
+  const asArray = (bound) => (typeof bound === 'number' ? new Float32Array(perRay ? n : 1).fill(bound) : bound);
+  return { arrays: [asArray(lower), asArray(upper)], perRay: perRay ? 1 : 0 };
 }
 
 function checkSide(value, name) {
@@ -256,17 +266,17 @@ function makeApi(core) {
     closestHit(rays, tMin = 0, tMax = Infinity) {
       const tree = this.#live();
       const n = checkRecords(rays, RAY_FLOATS, 'rays');
-      const { arrays } = bounds(tMin, tMax);
+      const { arrays, perRay } = bounds(tMin, tMax, n);
       return hitBatch(n, [rays, ...arrays], (raysPointer, lower, upper, hits, index, found) =>
-        core._rs_tree_closest_hit(tree, raysPointer, n, lower, upper, hits, index, found));
+        core._rs_tree_closest_hit(tree, raysPointer, n, lower, upper, perRay, hits, index, found));
     }
 
     occluded(rays, tMin = 0, tMax = Infinity) {
       const tree = this.#live();
       const n = checkRecords(rays, RAY_FLOATS, 'rays');
-      const { arrays } = bounds(tMin, tMax);
+      const { arrays, perRay } = bounds(tMin, tMax, n);
       return foundBatch(n, [rays, ...arrays], (raysPointer, lower, upper, found) =>
-        core._rs_tree_occluded(tree, raysPointer, n, lower, upper, found));
+        core._rs_tree_occluded(tree, raysPointer, n, lower, upper, perRay, found));
     }
 
     delete() {
@@ -357,9 +367,16 @@ function makeApi(core) {
     closestHit(rays, spheres, tMin = 0, tMax = Infinity) {
       const n = checkRecords(rays, RAY_FLOATS, 'rays');
       const m = checkRecords(spheres, SPHERE_FLOATS, 'spheres');
-      const { arrays } = bounds(tMin, tMax);
+      const { arrays, perRay } = bounds(tMin, tMax, n);
       return hitBatch(n, [rays, spheres, ...arrays], (raysPointer, spheresPointer, lower, upper, hits, index, found) =>
-        core._rs_closest_hit(raysPointer, n, spheresPointer, m, lower, upper, hits, index, found));
+        core._rs_closest_hit(raysPointer, n, spheresPointer, m, lower, upper, perRay, hits, index, found));
+    },
+    occluded(rays, spheres, tMin = 0, tMax = Infinity) {
+      const n = checkRecords(rays, RAY_FLOATS, 'rays');
+      const m = checkRecords(spheres, SPHERE_FLOATS, 'spheres');
+      const { arrays, perRay } = bounds(tMin, tMax, n);
+      return foundBatch(n, [rays, spheres, ...arrays], (raysPointer, spheresPointer, lower, upper, found) =>
+        core._rs_occluded(raysPointer, n, spheresPointer, m, lower, upper, perRay, found));
     },
     reflectHits(rays, hits) {
       const n = checkRecords(rays, RAY_FLOATS, 'rays');

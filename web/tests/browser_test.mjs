@@ -6,7 +6,7 @@
 // report    the demo ray's report on the page is tests/data/report.txt, byte for byte
 // vectors   every unit-sphere reference vector gives its bits through the module in the page
 // spheres   every spheres-anywhere vector gives its bits in the page: the array, the
-//           tree and reflectHits
+//           tree, reflectHits and per-ray intervals against the scalar call
 // drag      dragging the origin and the direction, and typing a value, change the
 //           ray, and the report and the drawing are what the module gives for it
 // render    the 96 x 72 mirror ball's canvas pixels hash to tests/data/render_96x72.sha256

@@ -49,7 +49,7 @@ await runChecks([
     }
     console.log(`  ${vectors.t.length} rays, ${compared} values compared`);
   }],
-  ['the spheres vectors give their bits: the array, the tree, reflectHits', async () => {
+  ['the spheres vectors give their bits: the array, the tree, reflectHits, per-ray intervals', async () => {
     const vectors = parseSphereVectors(await readFile(join(data, 'spheres_vectors.txt'), 'utf8'));
     const { differences, compared } = checkSpheres(rs, vectors);
     if (differences.length > 0) {
@@ -69,6 +69,7 @@ await runChecks([
       reflectFromSurfaceBatch: rs.reflectFromSurfaceBatch(miss),
       closestHit: hits,
       'tree.closestHit': tree.closestHit(miss),
+      occluded: { found: rs.occluded(miss, spheres) },
       'tree.occluded': { found: tree.occluded(miss) },
       reflectHits: { rays: rs.reflectHits(miss, hits) },
     };
@@ -128,9 +129,12 @@ await runChecks([
     const cases = [
       [() => rs.closestHit([0, 0, 0, 0, 0, 1], spheres), TypeError, /rays must be a Float32Array/],
       [() => rs.closestHit(rays, new Float32Array(6)), RangeError, /spheres must hold 4 floats per record, got 6/],
-      [() => rs.closestHit(rays, spheres, '0'), TypeError, /tMin must be a number.*, got string/],
-      [() => tree.occluded(rays, 0, null), TypeError, /tMax must be a number.*, got null/],
-      [() => tree.closestHit(rays, 0, new Float64Array(2)), TypeError, /tMax must be a number.*, got Float64Array/],
+      [() => rs.occluded(rays, new Float64Array(8)), TypeError, /spheres must be a Float32Array/],
+      [() => rs.closestHit(rays, spheres, '0'), TypeError, /tMin must be a number or a Float32Array, got string/],
+      [() => rs.occluded(rays, spheres, 0, null), TypeError, /tMax must be a number or a Float32Array, got null/],
+      [() => tree.closestHit(rays, 0, new Float64Array(2)), TypeError, /tMax must be .*, got Float64Array/],
+      [() => rs.closestHit(rays, spheres, new Float32Array(3)), RangeError, /tMin must hold one value per ray, got 3 for 2 rays/],
+      [() => tree.occluded(rays, 0, new Float32Array(1)), RangeError, /tMax must hold one value per ray, got 1 for 2 rays/],
       [() => new rs.SphereTree(null), TypeError, /spheres must be a Float32Array/],
       [() => new rs.SphereTree(new Float32Array(5)), RangeError, /spheres must hold 4 floats per record, got 5/],
       [() => tree.update(new Float32Array(12)), RangeError, /spheres must hold the tree's 2 spheres, got 3/],
@@ -149,7 +153,7 @@ await runChecks([
   ['an empty batch gives empty results', () => {
     const { points, found } = rs.intersectSphereBatch(new Float32Array(0));
     assertEqual(points.length + found.length, 0, 'lengths');
-    const hits = rs.closestHit(new Float32Array(0), new Float32Array([0, 0, 0, 1]));
+    const hits = rs.closestHit(new Float32Array(0), new Float32Array([0, 0, 0, 1]), new Float32Array(0));
     assertEqual(Object.values(hits).reduce((sum, a) => sum + a.length, 0), 0, 'closestHit\'s lengths');
     assertEqual(rs.reflectHits(new Float32Array(0), hits).length, 0, 'reflectHits\' length');
   }],

@@ -1,7 +1,8 @@
 // The vectors of tests/data/spheres_vectors.txt (written and documented by
 // tests/reference/generate_spheres_vectors.py), as float bits, and their check
-// through the module: closestHit and reflectHits over an array, closestHit
-// and occluded through a SphereTree, built or updated.  checkSpheres runs where the module is, in node or
+// through the module: closestHit, occluded and reflectHits over an array and
+// through a SphereTree, built or updated; and per-ray intervals against the
+// scalar call ray by ray.  checkSpheres runs where the module is, in node or
 // in a page, so it uses nothing from outside its own body.
 
 // { singles: [{ray, sphere, bounds, found, hit, reflected}], scenes: [{spheres, lines: [{ray, bounds, found, index, hit}]}] },
@@ -88,8 +89,9 @@ export function checkSpheres(rs, vectors, limit = 20) {
                                           line.found ? line.reflected[j] : NAN_BITS));
   });
 
-  // Step: the scenes' c lines, each ray with its own interval, one ray at a
-  // time; over the array, a tree built from the spheres and a tree updated to them.
+  // Step: the scenes' c lines, each ray with its own interval, as one batch
+  // with per-ray bounds and one ray at a time with scalar bounds; over the
+  // array, a tree built from the spheres and a tree updated to them.
   vectors.scenes.forEach((scene, s) => {
     const spheres = floatsOf(scene.spheres);
     const moved = spheres.map((value, j) => (j % 4 === 0 ? value + 100 : value));
@@ -97,23 +99,70 @@ export function checkSpheres(rs, vectors, limit = 20) {
     const updated = new rs.SphereTree(moved);
     updated.update(spheres);
     check(`scene ${s} tree.size`, built.size, spheres.length / 4);
+    const rays = floatsOf(scene.lines.flatMap((line) => line.ray));
+    const tMin = floatsOf(scene.lines.map((line) => line.bounds[0]));
+    const tMax = floatsOf(scene.lines.map((line) => line.bounds[1]));
     const forms = {
-      array: [(r, lo, hi) => rs.closestHit(r, spheres, lo, hi)],
+      array: [(r, lo, hi) => rs.closestHit(r, spheres, lo, hi), (r, lo, hi) => rs.occluded(r, spheres, lo, hi)],
       tree: [(r, lo, hi) => built.closestHit(r, lo, hi), (r, lo, hi) => built.occluded(r, lo, hi)],
       'updated tree': [(r, lo, hi) => updated.closestHit(r, lo, hi), (r, lo, hi) => updated.occluded(r, lo, hi)],
     };
     for (const [form, [closestHit, occluded]] of Object.entries(forms)) {
+      const batch = closestHit(rays, tMin, tMax);
+      checkTypes(`scene ${s} ${form}`, batch);
+      const blocked = occluded(rays, tMin, tMax);
       scene.lines.forEach((line, i) => {
         const where = `scene ${s} ray ${i} ${form}`;
-        const one = floatsOf(line.ray);
-        const [tMin, tMax] = floatsOf(line.bounds);
-        const hits = closestHit(one, tMin, tMax);
-        checkTypes(where, hits);
-        checkHit(where, hitOf(hits, 0), expectedHit(line.found, line.index, line.hit));
-        if (occluded) {
-          check(`${where} occluded`, occluded(one, tMin, tMax)[0], line.found);
-        }
+        const want = expectedHit(line.found, line.index, line.hit);
+        checkHit(`${where} per-ray`, hitOf(batch, i), want);
+        check(`${where} per-ray occluded`, blocked[i], line.found);
+        const one = rays.subarray(6 * i, 6 * i + 6);
+        checkHit(`${where} scalar`, hitOf(closestHit(one, tMin[i], tMax[i]), 0), want);
+        check(`${where} scalar occluded`, occluded(one, tMin[i], tMax[i])[0], line.found);
       });
+    }
+
+    // Step: intervals made from each ray's own hit t (h), mixed in the batch:
+    // ending or starting at h or the floats beside it, empty, reversed, NaN,
+    // the whole line.  Each ray's answer is the scalar call's with its bounds.
+    const h = rs.closestHit(rays, spheres).t;
+    // The float next to t toward +Infinity (toward 1) or -Infinity (-1); t itself when not finite.
+    const beside = (t, toward) => {
+      if (!Number.isFinite(t)) {
+        return t;
+      }
+      if (t === 0) {
+        return toward * 2 ** -149;
+      }
+      const [bits] = new Uint32Array(new Float32Array([t]).buffer);
+      return new Float32Array(new Uint32Array([bits + (t > 0 ? toward : -toward)]).buffer)[0];
+    };
+    const intervals = [
+      (t) => [0, t], (t) => [0, beside(t, -1)], (t) => [0, beside(t, 1)], (t) => [t, Infinity],
+      (t) => [beside(t, -1), Infinity], (t) => [t, t], (t) => [1, -1], (t) => [NaN, Infinity], (t) => [0, NaN],
+      (t) => [-Infinity, Infinity], (t) => [0, Infinity],
+    ];
+    const lower = new Float32Array(h.length);
+    const upper = new Float32Array(h.length);
+    h.forEach((t, i) => {
+      [lower[i], upper[i]] = intervals[(i + s) % intervals.length](t);
+    });
+    const mixed = {
+      'both per ray': [lower, upper, (i) => [lower[i], upper[i]]],
+      'tMin a number': [0, upper, (i) => [0, upper[i]]],
+      'tMax a number': [lower, Infinity, (i) => [lower[i], Infinity]],
+    };
+    for (const [form, [closestHit, occluded]] of Object.entries(forms)) {
+      for (const [how, [lo, hi, scalar]] of Object.entries(mixed)) {
+        const batch = closestHit(rays, lo, hi);
+        const blocked = occluded(rays, lo, hi);
+        scene.lines.forEach((_, i) => {
+          const where = `scene ${s} ray ${i} ${form}, ${how}, interval ${(i + s) % intervals.length}`;
+          const one = closestHit(rays.subarray(6 * i, 6 * i + 6), ...scalar(i));
+          checkHit(where, hitOf(batch, i), hitOf(one, 0));
+          check(`${where} occluded`, blocked[i], one.found[0]);
+        });
+      }
     }
     built.delete();
     updated.delete();
