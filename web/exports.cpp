@@ -1,7 +1,8 @@
 // The C entry points of the WebAssembly module, for web/raysphere.mjs.  Every
 // record lives in the module's memory, where the JavaScript side reads and
 // writes its floats as Float32, so that their bits (NaNs included) never pass
-// through a JavaScript number.
+// through a JavaScript number.  The batch routines write what the library
+// writes; raysphere.mjs gives a ray with nothing found its miss values.
 
 #include <emscripten/emscripten.h>
 
@@ -14,8 +15,14 @@
 #include "report.hpp"
 #include "scene.hpp"
 
+using geometry::Hit;
 using geometry::Ray;
+using geometry::Sphere;
+using geometry::SphereTree;
 using geometry::Vec3;
+
+// Guard: raysphere.mjs reads a sphere's index as 32 bits (wasm32).
+static_assert(sizeof(std::size_t) == 4, "raysphere.mjs reads std::size_t as 32 bits");
 
 extern "C" {
 
@@ -85,6 +92,65 @@ EMSCRIPTEN_KEEPALIVE void rs_dot_batch(const Vec3* a, const Vec3* b, std::size_t
 EMSCRIPTEN_KEEPALIVE void rs_reflect_at_batch(const Ray* rays, const float* t, std::size_t n, Ray* out) {
     for (std::size_t i = 0; i < n; ++i) {
         geometry::reflect_at(rays[i], t[i], out[i]);
+    }
+}
+
+// Spheres anywhere and the tree.  t_min and t_max point to one float each,
+// or to one float per ray where per_ray is 1.
+EMSCRIPTEN_KEEPALIVE void rs_closest_hit(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m,
+                                         const float* t_min, const float* t_max, int per_ray, Hit* hits,
+                                         std::size_t* index, int* found) {
+    if (per_ray == 1) {
+        geometry::closest_hit(rays, n, spheres, m, t_min, t_max, hits, index, found);
+    } else {
+        geometry::closest_hit(rays, n, spheres, m, *t_min, *t_max, hits, index, found);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_occluded(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m,
+                                      const float* t_min, const float* t_max, int per_ray, int* found) {
+    if (per_ray == 1) {
+        geometry::occluded(rays, n, spheres, m, t_min, t_max, found);
+    } else {
+        geometry::occluded(rays, n, spheres, m, *t_min, *t_max, found);
+    }
+}
+
+// found[i] is 0 where the ray found nothing; out[i] is written where it is not.
+EMSCRIPTEN_KEEPALIVE void rs_reflect_hits(const Ray* rays, std::size_t n, const float* t, const Vec3* points,
+                                          const Vec3* normals, const std::uint8_t* found, Ray* out) {
+    for (std::size_t i = 0; i < n; ++i) {
+        if (found[i] != 0) {
+            geometry::reflect_at(rays[i], Hit{t[i], points[i], normals[i]}, out[i]);
+        }
+    }
+}
+
+// The tree: built here, freed by rs_tree_delete.
+EMSCRIPTEN_KEEPALIVE SphereTree* rs_tree_new(const Sphere* spheres, std::size_t m) {
+    return new SphereTree(spheres, m);
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_tree_delete(SphereTree* tree) { delete tree; }
+
+EMSCRIPTEN_KEEPALIVE void rs_tree_update(SphereTree* tree, const Sphere* spheres) { tree->update(spheres); }
+
+EMSCRIPTEN_KEEPALIVE void rs_tree_closest_hit(const SphereTree* tree, const Ray* rays, std::size_t n,
+                                              const float* t_min, const float* t_max, int per_ray, Hit* hits,
+                                              std::size_t* index, int* found) {
+    if (per_ray == 1) {
+        geometry::closest_hit(rays, n, *tree, t_min, t_max, hits, index, found);
+    } else {
+        geometry::closest_hit(rays, n, *tree, *t_min, *t_max, hits, index, found);
+    }
+}
+
+EMSCRIPTEN_KEEPALIVE void rs_tree_occluded(const SphereTree* tree, const Ray* rays, std::size_t n,
+                                           const float* t_min, const float* t_max, int per_ray, int* found) {
+    if (per_ray == 1) {
+        geometry::occluded(rays, n, *tree, t_min, t_max, found);
+    } else {
+        geometry::occluded(rays, n, *tree, *t_min, *t_max, found);
     }
 }
 

@@ -4,7 +4,9 @@
 //
 // loads     the page loads with no console error, page error or failed request
 // report    the demo ray's report on the page is tests/data/report.txt, byte for byte
-// vectors   every reference vector gives its bits through the module in the page
+// vectors   every unit-sphere reference vector gives its bits through the module in the page
+// spheres   every spheres-anywhere vector gives its bits in the page: the array, the
+//           tree, reflectHits and per-ray intervals against the scalar call
 // drag      dragging the origin and the direction, and typing a value, change the
 //           ray, and the report and the drawing are what the module gives for it
 // render    the 96 x 72 mirror ball's canvas pixels hash to tests/data/render_96x72.sha256
@@ -15,6 +17,7 @@ import { join } from 'node:path';
 
 import { openPage, withPage } from './browser_session.mjs';
 import { assertEqual, runChecks } from './checks.mjs';
+import { checkSpheres, parseSphereVectors } from './spheres.mjs';
 import { compareOutputs, computeOutputs, parseVectors } from './vectors.mjs';
 
 const [site, data, ...names] = process.argv.slice(2);
@@ -98,6 +101,20 @@ const checks = {
       throw new Error(`${differences.length} or more of ${compared} values differ:\n${differences.join('\n')}`);
     }
     console.log(`  ${vectors.t.length} rays, ${compared} values compared`);
+  })],
+
+  spheres: ['the spheres vectors give their bits in the browser', () => withPage(site, async ({ page, url }) => {
+    await openPage(page, url);
+    const vectors = parseSphereVectors(await readFile(join(data, 'spheres_vectors.txt'), 'utf8'));
+    const { differences, compared } = await page.evaluate(async ({ source, vectors }) => {
+      const check = (0, eval)(`(${source})`);
+      const { loadRaysphere } = await import('./raysphere.mjs');
+      return check(await loadRaysphere(), vectors);
+    }, { source: checkSpheres.toString(), vectors });
+    if (differences.length > 0) {
+      throw new Error(`${differences.length} or more of ${compared} values differ:\n${differences.join('\n')}`);
+    }
+    console.log(`  ${vectors.singles.length} single-sphere rays, ${vectors.scenes.length} scenes, ${compared} values compared`);
   })],
 
   drag: ['dragging and typing change the ray, the drawing and the report', () => withPage(site, async ({ page, url, problems }) => {

@@ -3,6 +3,9 @@
 // the module.  computeOutputs runs where the module is, in node or in a page,
 // so it uses nothing from outside its own body.
 
+// The miss rule's NaN: each float of a batch's record where nothing is found.
+export const NAN_BITS = 0x7fc00000;
+
 // Routines whose record is written only on a hit, with the record's size in floats.
 export const HIT_RECORDS = {
   point: 3, // intersect_sphere
@@ -18,7 +21,7 @@ export function parseVectors(text) {
   const lines = [];
   const expected = { dot: [], count: [], at: [] };
   for (const name of Object.keys(HIT_RECORDS)) {
-    expected[name] = { hits: [], records: [] };
+    expected[name] = { found: [], records: [] };
   }
   const bits = (token) => {
     if (!/^[0-9a-f]{8}$/.test(token)) {
@@ -44,8 +47,9 @@ export function parseVectors(text) {
     const records = { point: hit, reflected, surfacePoint: surfaceHit, surfaceReflected };
     for (const [name, floats] of Object.entries(HIT_RECORDS)) {
       const [flag, ...values] = records[name];
-      expected[name].hits.push(Number(flag));
-      // A '-' stands for a float the routine leaves untouched: not compared.
+      expected[name].found.push(Number(flag));
+      // A '-' stands for a float the routine leaves untouched: the batch's miss
+      // value there, and not compared for the one-ray routines.
       expected[name].records.push(...values.map((v) => (v === '-' ? null : bits(v))));
       if (values.length !== floats) {
         throw new Error(`vectors line ${index + 1}: ${name} has ${values.length} values, expected ${floats}`);
@@ -70,7 +74,7 @@ export function computeOutputs(rs, input) {
     origins.set(rays.subarray(6 * i, 6 * i + 3), 3 * i);
     directions.set(rays.subarray(6 * i + 3, 6 * i + 6), 3 * i);
   }
-  const batchPair = (result, name) => ({ hits: Array.from(result.hits), records: bitsOf(result[name]) });
+  const batchPair = (result, name) => ({ found: Array.from(result.found), records: bitsOf(result[name]) });
   const batch = {
     dot: bitsOf(rs.dotBatch(origins, directions)),
     count: Array.from(rs.countIntersectionsBatch(rays)),
@@ -90,7 +94,7 @@ export function computeOutputs(rs, input) {
   const single = { dot: [], count: [], at: [] };
   const records = { point: [], reflected: [], surfacePoint: [], surfaceReflected: [] };
   for (const name of Object.keys(records)) {
-    single[name] = { hits: [], records: [] };
+    single[name] = { found: [], records: [] };
   }
   const routines = {
     point: [rs.intersectSphere, vec3Values, 3],
@@ -106,7 +110,7 @@ export function computeOutputs(rs, input) {
     single.at.push(...numberBits(rayValues(rs.reflectAt(ray, t[i]))));
     for (const [name, [routine, values, floats]] of Object.entries(routines)) {
       const result = routine(ray);
-      single[name].hits.push(result === null ? 0 : 1);
+      single[name].found.push(result === null ? 0 : 1);
       single[name].records.push(...(result === null ? new Array(floats).fill(0) : numberBits(values(result))));
     }
   }
@@ -133,10 +137,12 @@ export function compareOutputs(vectors, outputs, limit = 20) {
     expected.count.forEach((want, i) => check(`${kind} count`, i, 1, want, result.count[i]));
     expected.at.forEach((want, i) => check(`${kind} reflect_at`, i, 6, want, result.at[i]));
     for (const [name, floats] of Object.entries(HIT_RECORDS)) {
-      expected[name].hits.forEach((want, i) => check(`${kind} ${name} hit`, i, 1, want, result[name].hits[i]));
+      expected[name].found.forEach((want, i) => check(`${kind} ${name} found`, i, 1, want, result[name].found[i]));
       expected[name].records.forEach((want, i) => {
         if (want !== null) {
           check(`${kind} ${name}`, i, floats, want, result[name].records[i]);
+        } else if (kind === 'batch') {
+          check(`${kind} ${name} miss`, i, floats, NAN_BITS, result[name].records[i]);
         }
       });
     }
