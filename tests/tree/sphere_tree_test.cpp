@@ -38,6 +38,7 @@ using test_support::sentinel_hit;
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr std::size_t guard_index = 54321;
+constexpr int guard_found = -7;
 
 // Emulated targets run a smaller table (RAYSPHERE_TREE_SMALL).
 #if RAYSPHERE_TREE_SMALL
