@@ -63,3 +63,35 @@ def test_dir_shows_the_api_not_the_imports():
 @pytest.mark.parametrize("m, text", [(0, "0 spheres"), (1, "1 sphere"), (2, "2 spheres")])
 def test_tree_repr_counts_spheres(m, text):
     assert repr(raysphere.SphereTree(SPHERES[:m])) == f"raysphere.SphereTree({text})"
+
+
+def _api_table_names(column):
+    """The names docs/api.md's table of routines gives in one language's column."""
+    import re
+    from pathlib import Path
+
+    text = (Path(__file__).resolve().parents[2] / "docs" / "api.md").read_text(encoding="utf-8")
+    table = text.split("## The routines", 1)[1].split("\n\n", 2)[2].split("\n\n", 1)[0]
+    header, _, *rows = table.splitlines()
+    at = [cell.strip() for cell in header.strip("|").split("|")].index(column)
+    return {name for row in rows for name in re.findall(r"`([^`]+)`", row.strip("|").split("|")[at])}
+
+
+def test_the_api_table_names_every_routine_and_only_those():
+    import raysphere.dask
+
+    def exists(name):
+        if name == "len(tree)":
+            return hasattr(raysphere.SphereTree, "__len__")
+        owner, _, attribute = name.rpartition(".")
+        scope = {"": raysphere, "tree": raysphere.SphereTree, "hits": raysphere.Hits,
+                 "raysphere.dask": raysphere.dask}[owner]
+        return hasattr(scope, attribute)
+
+    named = _api_table_names("Python")
+    assert {name for name in named if not exists(name)} == set()
+    public = (set(raysphere.__all__) - {"Hits", "__version__"}
+              | {f"tree.{name}" for name in dir(raysphere.SphereTree) if not name.startswith("_")}
+              | {f"raysphere.dask.{name}" for name in raysphere.dask.__all__}
+              | {"len(tree)", "hits.select"})
+    assert public - named == set(), "routines without a row in docs/api.md"

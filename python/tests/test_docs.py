@@ -31,5 +31,7 @@ def test_block_runs_as_a_script(block, tmp_path):
     script = tmp_path / "script.py"
     script.write_text(block.text, encoding="utf-8")
     result = subprocess.run([sys.executable, str(script)], cwd=tmp_path, env={**os.environ, "PYTHONPATH": PATH},
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=300)
-    assert result.returncode == 0, f"{block.id} exited with status {result.returncode}:\n{result.stdout}"
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=300)
+    assert result.returncode == 0, f"{block.id} exited with status {result.returncode}:\n{result.stdout}{result.stderr}"
+    if block.follows is not None and block.follows.lang == "text":  # the output shown below it
+        assert result.stdout == block.follows.text, f"{block.id} printed something else than {block.follows.id}"

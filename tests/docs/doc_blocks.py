@@ -11,11 +11,15 @@ run verbatim by .ci/run and is checked against it instead.
 
 Where each kind of complete block runs:
   cpp     tests/docs/CMakeLists.txt: a program built against raysphere::geometry
-          and run, a CTest test each, in the native test presets;
+          and run, a CTest test each, in the native test presets; when a ```text
+          block follows it directly, its output must be that text (not checked
+          where the program runs under an emulator);
   python  python/tests/test_docs.py: a script run by the interpreter under
-          test in a folder of its own, in the python preset;
+          test in a folder of its own, in the python preset; a ```text block
+          that follows it directly is its output;
   js      web/CMakeLists.txt (web.docs): a module run by node beside a
-          node_modules/raysphere that is the built package, in the web preset;
+          node_modules/raysphere that is the built package, in the web preset; a
+          ```text block that follows it directly is its output;
   sh      tests/docs/CMakeLists.txt: run by bash from the repository's root,
           `build/default/` standing for the build under test; when a ```text
           block follows it directly, its output must be that text.
@@ -27,6 +31,7 @@ Usage:
                                          changed); prints "name|file|id" for each
   doc_blocks.py run ROOT ID [options]    runs the complete block ID ("README.md:71"):
       --build DIR    (sh) the build that `build/default/` stands for
+      --program EXE  (cpp) the block built as a program
       --node NODE --package DIR --work DIR   (js) node, the built package and a folder to run in
 """
 
@@ -278,6 +283,15 @@ def run_js(block: Block, node: str, package: Path, work: Path) -> int:
     return compare_output(block, result.stdout)
 
 
+def run_program(block: Block, program: Path) -> int:
+    result = subprocess.run([str(program)], stdout=subprocess.PIPE, text=True)
+    sys.stdout.write(result.stdout)
+    if result.returncode != 0:
+        print(f"{block.id}: exited with status {result.returncode}", file=sys.stderr)
+        return 1
+    return compare_output(block, result.stdout)
+
+
 def main(argv: List[str]) -> int:
     parser = argparse.ArgumentParser(description="The documentation's fenced code blocks.")
     commands = parser.add_subparsers(dest="command", required=True)
@@ -290,10 +304,11 @@ def main(argv: List[str]) -> int:
     writer.add_argument("root", type=Path)
     writer.add_argument("lang", choices=["cpp", "python", "js", "sh"])
     writer.add_argument("folder", type=Path)
-    runner = commands.add_parser("run", help="runs one complete sh or js block")
+    runner = commands.add_parser("run", help="runs one complete sh or js block, or a cpp block's program")
     runner.add_argument("root", type=Path)
     runner.add_argument("id")
     runner.add_argument("--build", type=Path, help="(sh) the build that build/default/ stands for")
+    runner.add_argument("--program", type=Path, help="(cpp) the block built as a program")
     runner.add_argument("--node", help="(js) node")
     runner.add_argument("--package", type=Path, help="(js) the built package")
     runner.add_argument("--work", type=Path, help="(js) a folder to run in")
@@ -326,6 +341,8 @@ def main(argv: List[str]) -> int:
         if not (args.node and args.package and args.work):
             sys.exit("doc_blocks.py: a js block needs --node, --package and --work")
         return run_js(block, args.node, args.package, args.work)
+    if block.language == "cpp" and args.program is not None:
+        return run_program(block, args.program)
     sys.exit(f"doc_blocks.py: {block.id} is {block.lang}: run it with its own test")
 
 

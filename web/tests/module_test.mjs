@@ -157,4 +157,20 @@ await runChecks([
     assertEqual(Object.values(hits).reduce((sum, a) => sum + a.length, 0), 0, 'closestHit\'s lengths');
     assertEqual(rs.reflectHits(new Float32Array(0), hits).length, 0, 'reflectHits\' length');
   }],
+  ['docs/api.md names every routine of the module, and only those', async () => {
+    // The JavaScript column of its table of routines: `name` on rs, `tree.name` on a tree.
+    const text = await readFile(join(data, '..', '..', 'docs', 'api.md'), 'utf8');
+    const [header, , ...rows] = text.split('## The routines')[1].split('\n\n')[2].split('\n');
+    const at = header.split('|').map((cell) => cell.trim()).indexOf('JavaScript');
+    const named = new Set(rows.flatMap((row) => [...row.split('|')[at].matchAll(/`([^`]+)`/g)].map((m) => m[1])));
+    const tree = new rs.SphereTree(new Float32Array([0, 0, 0, 1]));
+    const onTree = ['size', ...Object.getOwnPropertyNames(Object.getPrototypeOf(tree))]
+      .filter((name) => name !== 'constructor' && !name.startsWith('_')).map((name) => `tree.${name}`);
+    const missing = [...named].filter((name) =>
+      !(name.startsWith('tree.') ? onTree.includes(name) : typeof rs[name] === 'function'));
+    const unnamed = [...Object.keys(rs), ...onTree].filter((name) => !named.has(name));
+    tree.delete();
+    assertEqual(missing.join(', '), '', 'names in the table that the module lacks');
+    assertEqual(unnamed.join(', '), '', 'routines without a row in docs/api.md');
+  }],
 ]);
