@@ -277,7 +277,9 @@ byId('spheres-form').addEventListener('submit', (event) => {
   } else if (spheres > MAX_SPHERES) {
     say(`${number.format(spheres)} spheres is past this page's limit of 1,000,000 (the browser gives each ` +
         'worker one copy of the field and its tree).');
-  } else if (!state.building && spheres !== state.spheres) {
+  } else if (state.building) {
+    say('The field is still being built: try again once it is drawn.');
+  } else if (spheres !== state.spheres) {
     say('');
     buildField(spheres);
   }

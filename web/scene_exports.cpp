@@ -31,8 +31,10 @@ struct Field {
 // the build's work arrays.
 constexpr std::size_t build_bytes_per_sphere = 192;
 
-// The program's own limit on --spheres.
+// The program's own limits on --spheres, either side and the samples.
 constexpr int max_spheres = 100000000;
+constexpr int max_side = 16384;
+constexpr int max_samples = 4096;
 
 // Where the probe of memory goes: a volatile store keeps the compiler from
 // dropping the malloc and free that follow each other.
@@ -73,10 +75,16 @@ EMSCRIPTEN_KEEPALIVE void rs_scene_delete(Field* field) { delete field; }
 // Adds samples [first, first + count) of each pixel of `row` of a width x
 // height picture seen from view (eye x y z, target x y z; the half-height is
 // the program's) to sums (one Color per pixel) and writes the row's RGB bytes
-// for the first + count samples summed; gives the rays traced.
+// for the first + count samples summed; gives the rays traced, or -1 for
+// arguments out of range (the worker throws then).
 EMSCRIPTEN_KEEPALIVE double rs_scene_add_samples(const Field* field, int width, int height, const float* view,
                                                  int row, int first, int count, scene::Color* sums,
                                                  std::uint8_t* rgb) {
+    // Guard: the program's sides and samples, and a row of the picture.
+    if (field == nullptr || width < 1 || width > max_side || height < 1 || height > max_side || row < 0 ||
+        row >= height || first < 0 || count < 1 || count > max_samples - first) {
+        return -1.0;
+    }
     const scene::View standard = scene::default_view();
     const Camera camera({view[0], view[1], view[2]}, {view[3], view[4], view[5]}, standard.half_height,
                         static_cast<double>(width) / height);

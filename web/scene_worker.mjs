@@ -57,6 +57,9 @@ function traceRow({ frame, row, width, height, view, first, count, sums }) {
     core.HEAPF32.set(view, viewPointer / FLOAT_BYTES);
     const rays = core._rs_scene_add_samples(field, width, height, viewPointer, row, first, count, memory,
                                             memory + sumsBytes);
+    if (rays < 0) {
+      throw new RangeError(`scene worker: row ${row} of ${width} x ${height}, samples ${first} + ${count}, is out of range`);
+    }
     sums.set(core.HEAPF64.subarray(memory / DOUBLE_BYTES, memory / DOUBLE_BYTES + sums.length));
     const rgb = core.HEAPU8.slice(memory + sumsBytes, memory + sumsBytes + rgbBytes);
     return { type: 'row', frame, row, first, count, sums, rgb, rays };
