@@ -5,6 +5,7 @@
 // writes; raysphere.mjs gives a ray with nothing found its miss values.
 
 #include <emscripten/emscripten.h>
+#include <hwy/detect_targets.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "geometry/geometry.hpp"
+#include "geometry/lanes/probes.hpp"
 #include "report.hpp"
 #include "scene.hpp"
 
@@ -159,5 +161,9 @@ EMSCRIPTEN_KEEPALIVE void rs_render_mirror_ball(int width, int height, std::uint
     const std::vector<std::uint8_t> pixels = scene::render(width, height);
     std::memcpy(rgb, pixels.data(), pixels.size());
 }
+
+// For the tests, not the API: 1 where the batch routines and the tree were
+// compiled for Highway's WebAssembly SIMD128 target, which then runs them.
+EMSCRIPTEN_KEEPALIVE int rs_batch_simd128() { return (geometry::detail::batch_targets() & HWY_WASM) != 0 ? 1 : 0; }
 
 }  // extern "C"

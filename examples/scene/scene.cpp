@@ -117,10 +117,15 @@ World make_field(std::size_t small) {
     return world;
 }
 
-Camera make_camera(int width, int height) {
+View default_view() {
     // Low over the field, looking at the middle sphere, 20 degrees high
     // (0.176 is the tangent of half of that).
-    return Camera({13.0F, 2.0F, 3.0F}, {0.0F, 0.5F, 0.0F}, 0.176, static_cast<double>(width) / height);
+    return View{{13.0F, 2.0F, 3.0F}, {0.0F, 0.5F, 0.0F}, 0.176};
+}
+
+Camera make_camera(int width, int height) {
+    const View view = default_view();
+    return Camera(view.eye, view.target, view.half_height, static_cast<double>(width) / height);
 }
 
 }  // namespace scene

@@ -35,7 +35,17 @@ World make_world();
 // disc around them (a million make a field to the horizon), for a tree.
 World make_field(std::size_t small);
 
-// The camera that looks at that world, for a picture of width x height pixels.
+// Where the camera of make_camera stands and looks, and half the height of its
+// view at distance 1 (the tangent of half its angle), for a viewer that moves it.
+struct View {
+    geometry::Vec3 eye;
+    geometry::Vec3 target;
+    double half_height;
+};
+View default_view();
+
+// The camera that looks at that world, for a picture of width x height pixels:
+// default_view()'s.
 Camera make_camera(int width, int height);
 
 }  // namespace scene

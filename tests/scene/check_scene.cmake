@@ -12,6 +12,10 @@
 #                 expected bytes, and a field of 3,000 spheres through the tree
 #                 has the same bytes with 1 and 3 threads; with stderr not a
 #                 terminal, nothing is printed there.
+# MODE=field      -DSPHERES=<n> "-DSIZE=<width>;<height>;<samples>" -DEXPECTED=<file>:
+#                 the field of n spheres through the tree, written as a PPM
+#                 file, has exactly the expected bytes (the scene page's
+#                 pictures, web/tests/browser_test.mjs, are held to the same).
 # MODE=arguments  bad arguments give a usage line and exit status 2.
 # MODE=unwritable a path that cannot be written gives an error, status 1 and
 #                 no file left behind.
@@ -61,6 +65,17 @@ elseif(MODE STREQUAL "threads")
     file(SHA256 "${work}/field_3.ppm" three)
     if(NOT one STREQUAL three)
         message(FATAL_ERROR "the field through the tree differs between 1 and 3 threads")
+    endif()
+
+elseif(MODE STREQUAL "field")
+    run_scene(${threads_option} --spheres ${SPHERES} "${work}/field.ppm" ${SIZE})
+    if(NOT status STREQUAL "0")
+        message(FATAL_ERROR "scene --spheres ${SPHERES} failed with status ${status}: ${err}")
+    endif()
+    file(SHA256 "${work}/field.ppm" actual)
+    file(STRINGS "${EXPECTED}" expected LIMIT_COUNT 1 REGEX "^[0-9a-f]+$")
+    if(NOT actual STREQUAL expected)
+        message(FATAL_ERROR "the field's PPM file's SHA-256 is ${actual}, expected ${expected} (${EXPECTED})")
     endif()
 
 elseif(MODE STREQUAL "arguments")

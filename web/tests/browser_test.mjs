@@ -10,6 +10,11 @@
 // drag      dragging the origin and the direction, and typing a value, change the
 //           ray, and the report and the drawing are what the module gives for it
 // render    the 96 x 72 mirror ball's canvas pixels hash to tests/data/render_96x72.sha256
+// scene     scene.html?spheres=N&width=W&height=H&samples=S, with 1 and 3 workers, draws the
+//           bytes of `scene --spheres N out.ppm W H S` (tests/data/scene_field_*.sha256, which
+//           the native scene.field_* tests hold the program to), with no console error
+// scene_drag  on the scene page, dragging and the wheel change the picture and start a new
+//           frame, which completes; a sphere count past the limit gets a message; no console error
 
 import { createHash } from 'node:crypto';
 import { readFile } from 'node:fs/promises';
@@ -71,6 +76,23 @@ async function drag(page, selector, dx, dy) {
   await page.mouse.move(x + dx, y + dy, { steps: 8 });
   await page.mouse.up();
 }
+
+// The scene page's picture once a frame later than `after` is complete: the
+// canvas's bytes as the PPM file the program writes.
+async function scenePicture(page, after = 0) {
+  await page.waitForFunction((after) => {
+    const { done, frame } = document.getElementById('scene').dataset;
+    return done === '1' && Number(frame) > after;
+  }, after, { timeout: 60000 });
+  return page.evaluate(() => {
+    const canvas = document.getElementById('scene');
+    const rgba = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const header = new TextEncoder().encode(`P6\n${canvas.width} ${canvas.height}\n255\n`);
+    return Array.from(header).concat(Array.from(rgba.filter((_, i) => i % 4 !== 3)));
+  });
+}
+
+const sha256 = (bytes) => createHash('sha256').update(Uint8Array.from(bytes)).digest('hex');
 
 const checks = {
   loads: ['the page loads with no console error', () => withPage(site, async ({ page, url, problems }) => {
@@ -168,6 +190,47 @@ const checks = {
     assertEqual(rgb.length, 96 * 72 * 3, 'RGB bytes');
     const expected = (await readFile(join(data, 'render_96x72.sha256'), 'utf8')).trim();
     assertEqual(createHash('sha256').update(Uint8Array.from(rgb)).digest('hex'), expected, 'SHA-256');
+  })],
+
+  scene: ['the scene page draws the program\'s bytes, whatever the number of workers', () => withPage(site, async ({ page, url, problems }) => {
+    for (const [spheres, width, height, samples] of [[3000, 64, 48, 2], [20000, 96, 40, 3]]) {
+      const expected = (await readFile(join(data, `scene_field_${spheres}_${width}x${height}x${samples}.sha256`), 'utf8')).trim();
+      for (const workers of [1, 3]) {
+        await page.goto(`${url}scene.html?spheres=${spheres}&width=${width}&height=${height}&samples=${samples}&workers=${workers}`);
+        const what = `${spheres} spheres, ${width} x ${height}, ${samples} samples, ${workers} workers`;
+        assertEqual(sha256(await scenePicture(page)), expected, `${what}: the PPM bytes' SHA-256`);
+        assertEqual(await page.textContent('#stat-spheres'), `${spheres.toLocaleString('en')} spheres`, `${what}: the count shown`);
+        if (!/^[\d,]+ rays per second$/.test(await page.textContent('#stat-rate'))) {
+          throw new Error(`${what}: no rate shown: ${await page.textContent('#stat-rate')}`);
+        }
+      }
+    }
+    assertEqual(problems.join('\n'), '', 'problems');
+  })],
+
+  scene_drag: ['dragging and the wheel change the scene page\'s picture', () => withPage(site, async ({ page, url, problems }) => {
+    await page.goto(`${url}scene.html?spheres=3000&width=64&height=48&samples=2`);
+    const frame = async () => Number(await page.getAttribute('#scene', 'data-frame'));
+    const first = sha256(await scenePicture(page));
+    const before = await frame();
+    await drag(page, '#scene', 60, -20);
+    const dragged = sha256(await scenePicture(page, before));
+    if (dragged === first) {
+      throw new Error('the picture did not change after a drag');
+    }
+    const box = await page.locator('#scene').boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+    const beforeWheel = await frame();
+    await page.mouse.wheel(0, -400);
+    if (sha256(await scenePicture(page, beforeWheel)) === dragged) {
+      throw new Error('the picture did not change after the wheel');
+    }
+    await page.fill('#spheres', '2000000');
+    await page.click('#spheres-form button');
+    if (!(await page.textContent('#message')).includes('past this page\'s limit of 1,000,000')) {
+      throw new Error(`no message for 2,000,000 spheres: "${await page.textContent('#message')}"`);
+    }
+    assertEqual(problems.join('\n'), '', 'problems');
   })],
 };
 

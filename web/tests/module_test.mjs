@@ -31,6 +31,10 @@ function assertThrows(fn, type, pattern, what) {
 }
 
 await runChecks([
+  ['the batch routines and the tree run in WebAssembly SIMD128 lanes', async () => {
+    const { default: createCore } = await import(pathToFileURL(join(site, 'raysphere_core.mjs')).href);
+    assertEqual((await createCore())._rs_batch_simd128(), 1, 'compiled for Highway\'s WASM target');
+  }],
   ['the demo ray\'s report is tests/data/report.txt', async () => {
     assertEqual(rs.report(demoRay), await readFile(join(data, 'report.txt'), 'utf8'), 'report');
   }],
