@@ -1,17 +1,24 @@
 # How an example program writes its picture (examples/output/output_file.cpp):
 #
 #   cmake -DPROGRAM=<program> -DNAME=<its name> -DEXT=<png|ppm> -DMAGIC=<its first bytes in hex>
-#         -DSIZE=<width;height;...> [-DOPTIONS=<options>] [-DEMULATOR=<runner>] [-DWINDOWS=ON]
-#         -P check_output_file.cmake
+#         -DSIZE=<width;height;...> [-DOPTIONS=<options>] [-DTHREADS=<n>] [-DEMULATOR=<runner>]
+#         [-DWINDOWS=ON] -P check_output_file.cmake
+#
+# THREADS=n passes --threads n before the other options.
 #
 # A regular file is replaced and keeps its permissions; a missing path is
 # created; a symbolic link is followed, through a chain and to a missing file,
 # and stays a link while the file it names gets the bytes; a loop of links is
 # reported; a write that fails is reported and leaves the old file as it was;
 # a FIFO is refused and left a FIFO; as root, a link to /dev/full is refused
-# and /dev/full stays the device; a folder that cannot be written is reported.  Each case runs in a folder of its own, which afterwards holds
-# exactly what it should: no temporary file is left behind.  Windows builds
-# check the first two (links, FIFOs and devices are Unix files here).
+# and /dev/full stays the device; a folder that cannot be written is reported.
+# Each case runs in a folder of its own, which afterwards holds exactly what it
+# should: no temporary file is left behind.  Windows builds check the first
+# two (links, FIFOs and devices are Unix files here).
+
+if(DEFINED THREADS)
+    list(PREPEND OPTIONS --threads ${THREADS})
+endif()
 
 string(RANDOM LENGTH 8 token)
 set(work "${CMAKE_CURRENT_BINARY_DIR}/output_file_check_${token}")
