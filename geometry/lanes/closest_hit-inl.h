@@ -221,7 +221,7 @@ HWY_INLINE bool visit_sphere(const BlockRays& b, const lanes::Block& in, Bound t
         const VW fx = hn::Sub(VW(in.ox), hn::Set(dw, sphere.center.x));
         const VW fy = hn::Sub(VW(in.oy), hn::Set(dw, sphere.center.y));
         const VW fz = hn::Sub(VW(in.oz), hn::Set(dw, sphere.center.z));
-        const auto miss = lanes::certain_miss(dw, fx, fy, fz, in.dx, in.dy, in.dz, hn::Set(dw, r2));
+        const auto miss = lanes::certain_miss(dw, fx, fy, fz, VW(in.dx), VW(in.dy), VW(in.dz), hn::Set(dw, r2));
         if (hn::AllTrue(dw, miss)) {
             return false;
         }
