@@ -86,15 +86,16 @@ test_support::BatchForms array_forms(const Sphere* spheres, std::size_t m, bool 
 }
 
 // The batch forms of rays[0..n) against spheres[0..m), ray by ray against the
-// one-ray routine's bits: over (0, inf), then each ray with every interval
-// intervals_for gives it (its own hit's t at either end among them), each
-// over its own.
+// one-ray routine's bits: over (0, inf), then through the per-ray forms, each
+// ray over (0, inf) and (-inf, inf) in turn, so that neighbours differ.  The
+// edges here are the filters'; the intervals' own edges (a ray's hit at
+// either end) are the pieces test's, which tries every interval.
 void expect_one_ray_bits(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m) {
     const std::vector<Sphere> scene(spheres, spheres + m);
     const std::vector<float> lo(n, 0.0F), hi(n, std::numeric_limits<float>::infinity());
     ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(array_forms(spheres, m, true), rays, n,
                                                                lo.data(), hi.data(), scene));
-    const test_support::PerRay pairs = test_support::per_ray(rays, n, scene);
+    const test_support::PerRay pairs = test_support::per_ray(rays, n, scene, false);
     SCOPED_TRACE("each ray over its own interval");
     ASSERT_NO_FATAL_FAILURE(
         test_support::expect_batch_is_loop(array_forms(spheres, m, false), pairs.rays.data(),
