@@ -89,18 +89,24 @@ test_support::BatchForms array_forms(const Sphere* spheres, std::size_t m, bool 
 // one-ray routine's bits: over (0, inf), then through the per-ray forms, each
 // ray over (0, inf) and (-inf, inf) in turn, so that neighbours differ.  The
 // edges here are the filters'; the intervals' own edges (a ray's hit at
-// either end) are the pieces test's, which tries every interval.
-void expect_one_ray_bits(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m) {
-    const std::vector<Sphere> scene(spheres, spheres + m);
-    const std::vector<float> lo(n, 0.0F), hi(n, std::numeric_limits<float>::infinity());
-    ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(array_forms(spheres, m, true), rays, n,
-                                                               lo.data(), hi.data(), scene));
-    const test_support::PerRay pairs = test_support::per_ray(rays, n, scene, false);
-    SCOPED_TRACE("each ray over its own interval");
-    ASSERT_NO_FATAL_FAILURE(
-        test_support::expect_batch_is_loop(array_forms(spheres, m, false), pairs.rays.data(),
-                                           pairs.rays.size(), pairs.t_min.data(), pairs.t_max.data(), scene));
-}
+// either end) are the pieces test's, which tries every interval.  The loop's
+// answers are worked out once, when the check is made; expect() holds the
+// batch to them on the target in force.
+struct OneRayBits {
+    std::vector<Sphere> scene;
+    test_support::Checked whole, own;
+
+    OneRayBits(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m)
+        : scene(spheres, spheres + m),
+          whole(test_support::checked(rays, n, 0.0F, std::numeric_limits<float>::infinity(), scene)),
+          own(test_support::checked_per_ray(rays, n, scene, false)) {}
+
+    void expect() const {
+        ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(array_forms(scene.data(), scene.size(), true), whole));
+        SCOPED_TRACE("each ray over its own interval");
+        ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(array_forms(scene.data(), scene.size(), false), own));
+    }
+};
 
 // Pieces of every length from 0 to 19 rays, so that blocks end anywhere:
 // over one interval for the whole piece (scalar bounds), and each ray over
@@ -127,16 +133,21 @@ TEST(Batch, ClosestHitMatchesOneRayInPiecesOfEveryLength) {
         table.back().t_min.push_back(own[i % own.size()].first);
         table.back().t_max.push_back(own[i % own.size()].second);
     }
+    std::vector<test_support::LoopAnswers> loop;
+    for (const Bounds& bounds : table) {
+        loop.push_back(test_support::loop_answers(all.data(), n_all, bounds.t_min.data(), bounds.t_max.data(), spheres));
+    }
     test_support::for_each_target([&] {
-        for (const Bounds& bounds : table) {
+        for (std::size_t b = 0; b < table.size(); ++b) {
+            const Bounds& bounds = table[b];
             SCOPED_TRACE(bounds.name);
             const test_support::BatchForms forms = array_forms(spheres.data(), spheres.size(), bounds.same);
             for (std::size_t n = 0; n < 20; ++n) {
                 for (std::size_t first = 0; first + n <= n_all; first += 37) {
                     SCOPED_TRACE("rays " + std::to_string(first) + " to " + std::to_string(first + n));
-                    ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(
-                        forms, all.data() + first, n, bounds.t_min.data() + first,
-                        bounds.t_max.data() + first, spheres));
+                    ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(
+                        forms, all.data() + first, n, bounds.t_min.data() + first, bounds.t_max.data() + first,
+                        loop[b], first));
                 }
             }
         }
@@ -170,17 +181,18 @@ TEST(Batch, ClosestHitAtTheFilterEdgeAndAtTheTangent) {
                             {u.x * length, u.y * length, u.z * length}});
         }
     }
+    // Each line's rays against its own sphere, and all of them against every sphere.
+    std::vector<OneRayBits> checks;
+    const std::size_t per_line = rays.size() / spheres.size();
+    for (std::size_t line = 0; line <= spheres.size(); ++line) {
+        const bool all = line == spheres.size();
+        checks.emplace_back(all ? rays.data() : rays.data() + line * per_line, all ? rays.size() : per_line,
+                            all ? spheres.data() : &spheres[line], all ? spheres.size() : 1);
+    }
     test_support::for_each_target([&] {
-        // Each line's rays against its own sphere, and all of them against every sphere.
-        const std::size_t per_line = rays.size() / spheres.size();
-        for (std::size_t line = 0; line <= spheres.size(); ++line) {
-            const bool all = line == spheres.size();
-            const Sphere* scene = all ? spheres.data() : &spheres[line];
-            const std::size_t m = all ? spheres.size() : 1;
-            const Ray* first = all ? rays.data() : rays.data() + line * per_line;
-            const std::size_t n = all ? rays.size() : per_line;
+        for (std::size_t line = 0; line < checks.size(); ++line) {
             SCOPED_TRACE("line " + std::to_string(line));
-            ASSERT_NO_FATAL_FAILURE(expect_one_ray_bits(first, n, scene, m));
+            ASSERT_NO_FATAL_FAILURE(checks[line].expect());
         }
     });
 }
@@ -240,18 +252,22 @@ TEST(Batch, FanOfRaysFromOneOrigin) {
         around.push_back(
             {{uniform(rng, -40, 40), uniform(rng, -40, 40), uniform(rng, -40, 40)}, uniform(rng, 0.1F, 3)});
     }
+    // Each touching sphere alone among the spheres around, against its fan.
+    std::vector<OneRayBits> checks;
+    for (std::size_t j = 0; j < spheres.size(); ++j) {
+        std::vector<Sphere> scene = around;
+        scene.insert(scene.begin() + static_cast<std::ptrdiff_t>(j % around.size()), spheres[j]);
+        checks.emplace_back(rays.data() + j / 13 * 32, 32, scene.data(), scene.size());
+    }
+    // Every fan against every sphere, past a piece of 256.
+    std::vector<Sphere> all = spheres;
+    all.insert(all.end(), around.begin(), around.end());
+    ASSERT_GT(all.size(), 256U);
+    checks.emplace_back(rays.data(), rays.size(), all.data(), all.size());
     test_support::for_each_target([&] {
-        // Each touching sphere alone among the spheres around, against its fan.
-        for (std::size_t j = 0; j < spheres.size(); ++j) {
-            std::vector<Sphere> scene = around;
-            scene.insert(scene.begin() + static_cast<std::ptrdiff_t>(j % around.size()), spheres[j]);
-            expect_one_ray_bits(rays.data() + j / 13 * 32, 32, scene.data(), scene.size());
+        for (const OneRayBits& check : checks) {
+            check.expect();
         }
-        // Every fan against every sphere, past a piece of 256.
-        std::vector<Sphere> all = spheres;
-        all.insert(all.end(), around.begin(), around.end());
-        ASSERT_GT(all.size(), 256U);
-        expect_one_ray_bits(rays.data(), rays.size(), all.data(), all.size());
     });
 }
 

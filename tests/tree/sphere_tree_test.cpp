@@ -37,8 +37,8 @@ using test_support::sentinel_hit;
 
 constexpr float inf = std::numeric_limits<float>::infinity();
 constexpr float nan = std::numeric_limits<float>::quiet_NaN();
-constexpr std::size_t guard_index = 54321;
-constexpr int guard_found = -7;
+using test_support::guard_found;
+using test_support::guard_index;
 
 // Emulated targets run a smaller table (RAYSPHERE_TREE_SMALL).
 #if RAYSPHERE_TREE_SMALL
@@ -68,19 +68,24 @@ test_support::BatchForms tree_forms(const SphereTree& tree, bool same) {
 }
 
 // One scene, its rays and intervals: every answer of the tree by its bits.
+// The loop's answers are worked out once and held against every target.
 void expect_tree_is_loop(const std::vector<Sphere>& spheres, const std::vector<Ray>& rays, bool all = true) {
     const SphereTree tree(spheres.data(), spheres.size());
     ASSERT_EQ(tree.size(), spheres.size());
-    // Every ray with each of its intervals, one after another.
-    const test_support::PerRay pairs = test_support::per_ray(rays.data(), rays.size(), spheres, all);
+    // Every ray with each of its intervals, one after another; and the rays
+    // over one interval each.
+    const test_support::Checked pairs = test_support::checked_per_ray(rays.data(), rays.size(), spheres, all);
+    std::vector<test_support::Checked> one_interval;
+    for (const auto& [t_min, t_max] : {std::pair<float, float>{0.0F, inf}, {-inf, inf}, {1.0F, 1.0F}}) {
+        one_interval.push_back(test_support::checked(rays.data(), rays.size(), t_min, t_max, spheres));
+    }
     test_support::for_each_target([&] {
         for (std::size_t i = 0; i < pairs.rays.size(); ++i) {
             const Ray& ray = pairs.rays[i];
             const float t_min = pairs.t_min[i], t_max = pairs.t_max[i];
-            Hit expected = sentinel_hit;
-            std::size_t expected_index = guard_index;
-            const int loop = geometry::closest_hit(ray, spheres.data(), spheres.size(), t_min, t_max,
-                                                   expected, expected_index);
+            const int loop = pairs.loop.found[i];
+            const Hit& expected = pairs.loop.hits[i];
+            const std::size_t expected_index = pairs.loop.index[i];
             Hit hit = sentinel_hit;
             std::size_t index = guard_index;
             const int found = geometry::closest_hit(ray, tree, t_min, t_max, hit, index);
@@ -93,17 +98,12 @@ void expect_tree_is_loop(const std::vector<Sphere>& spheres, const std::vector<R
         }
         // Step: the batches, the rays over one interval, then every pair
         // above, each ray over its own.
-        const std::size_t n = rays.size();
-        for (const auto& [t_min, t_max] : {std::pair<float, float>{0.0F, inf}, {-inf, inf}, {1.0F, 1.0F}}) {
-            const std::vector<float> lo(n, t_min), hi(n, t_max);
+        for (const test_support::Checked& c : one_interval) {
             SCOPED_TRACE("batch over one interval");
-            ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(tree_forms(tree, true), rays.data(), n,
-                                                                       lo.data(), hi.data(), spheres));
+            ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(tree_forms(tree, true), c));
         }
         SCOPED_TRACE("batch, each ray over its own interval");
-        ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is_loop(tree_forms(tree, false), pairs.rays.data(),
-                                                                   pairs.rays.size(), pairs.t_min.data(),
-                                                                   pairs.t_max.data(), spheres));
+        ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(tree_forms(tree, false), pairs));
     });
 }
 
