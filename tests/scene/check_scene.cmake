@@ -36,16 +36,22 @@ function(run_scene)
     set(err "${err}" PARENT_SCOPE)
 endfunction()
 
-if(MODE STREQUAL "pixels")
-    run_scene(${threads_option} "${work}/scene.ppm" 64 48 4)
+# Runs scene with the arguments after `picture`, the path it writes, and
+# checks that it succeeds and that the picture's SHA-256 is EXPECTED's.
+function(expect_picture picture)
+    run_scene(${ARGN})
     if(NOT status STREQUAL "0")
-        message(FATAL_ERROR "scene failed with status ${status}: ${err}")
+        message(FATAL_ERROR "scene ${ARGN} failed with status ${status}: ${err}")
     endif()
-    file(SHA256 "${work}/scene.ppm" actual)
+    file(SHA256 "${picture}" actual)
     file(STRINGS "${EXPECTED}" expected LIMIT_COUNT 1 REGEX "^[0-9a-f]+$")
     if(NOT actual STREQUAL expected)
         message(FATAL_ERROR "the PPM file's SHA-256 is ${actual}, expected ${expected} (${EXPECTED})")
     endif()
+endfunction()
+
+if(MODE STREQUAL "pixels")
+    expect_picture("${work}/scene.ppm" ${threads_option} "${work}/scene.ppm" 64 48 4)
 
 elseif(MODE STREQUAL "threads")
     file(STRINGS "${EXPECTED}" expected LIMIT_COUNT 1 REGEX "^[0-9a-f]+$")
@@ -68,15 +74,7 @@ elseif(MODE STREQUAL "threads")
     endif()
 
 elseif(MODE STREQUAL "field")
-    run_scene(${threads_option} --spheres ${SPHERES} "${work}/field.ppm" ${SIZE})
-    if(NOT status STREQUAL "0")
-        message(FATAL_ERROR "scene --spheres ${SPHERES} failed with status ${status}: ${err}")
-    endif()
-    file(SHA256 "${work}/field.ppm" actual)
-    file(STRINGS "${EXPECTED}" expected LIMIT_COUNT 1 REGEX "^[0-9a-f]+$")
-    if(NOT actual STREQUAL expected)
-        message(FATAL_ERROR "the field's PPM file's SHA-256 is ${actual}, expected ${expected} (${EXPECTED})")
-    endif()
+    expect_picture("${work}/field.ppm" ${threads_option} --spheres ${SPHERES} "${work}/field.ppm" ${SIZE})
 
 elseif(MODE STREQUAL "arguments")
     foreach(args "" "${work}/a.ppm;800" "${work}/a.ppm;0;10" "${work}/a.ppm;10;x" "${work}/a.ppm;-5;10"
