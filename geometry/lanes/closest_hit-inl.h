@@ -175,7 +175,7 @@ HWY_INLINE VD wide_bound(const double* /* row */, std::size_t /* first */, detai
     return hn::Set(DD(), double{bound.value});
 }
 
-// The block's rays from lane `first`, one vector of them, against sphere j.
+// The block's rays from lane `first`, one vector of them, against the sphere of index j.
 template <class Bound>
 HWY_INLINE void vector_root(const BlockRays& b, std::size_t first, Bound t_min, const Sphere& sphere,
                             std::size_t j, Nearest& nearest) {
@@ -203,15 +203,14 @@ HWY_INLINE bool settled(const BlockRays& b, const Nearest (&nearest)[2]) {
     return true;
 }
 
-// Sphere j against the block (`in`: its rays in float lanes); true when the
-// block needs no more spheres.
+// The sphere of index j against the block (`in`: its rays in float lanes);
+// true when the block needs no more spheres.
 template <Want want, class Bound>
-HWY_INLINE bool visit_sphere(const BlockRays& b, const lanes::Block& in, Bound t_min, const Sphere* spheres,
+HWY_INLINE bool visit_sphere(const BlockRays& b, const lanes::Block& in, Bound t_min, const Sphere& sphere,
                              std::size_t j, Nearest (&nearest)[2]) {
     const DW dw;
     const std::size_t vector = hn::Lanes(DD());
     const std::size_t parts = lanes::parts();
-    const Sphere& sphere = spheres[j];
     if (!detail::valid_sphere(sphere)) {
         return false;
     }
@@ -239,19 +238,12 @@ HWY_INLINE bool visit_sphere(const BlockRays& b, const lanes::Block& in, Bound t
     return want == Want::any && settled(b, nearest);
 }
 
-// One block of rays against every sphere, each ray over its own interval.
-// For Want::any the block stops once every ray that can find a hit has one,
-// and only row 0 of `out` is written.
-template <Want want, class Bound>
-HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::size_t m, Bound t_min,
-                              Bound t_max, double (&out)[8][block_lanes]) {
+// Nothing found yet for the block: each ray's interval ends at its own t_max.
+template <class Bound>
+HWY_INLINE void nothing_found(const BlockRays& b, Bound t_max, Nearest (&nearest)[2]) {
     const DD dd;
-    const DW dw;
     const std::size_t vector = hn::Lanes(dd);
-    const std::size_t parts = lanes::parts();
-    Nearest nearest[2];
-    for (std::size_t k = 0; k < parts; ++k) {
-        // Step: nothing found yet; each ray's interval ends at its own t_max.
+    for (std::size_t k = 0; k < lanes::parts(); ++k) {
         nearest[k].t = wide_bound(b.upper, k * vector, t_max);
         nearest[k].index = hn::Set(dd, -1.0);
         nearest[k].far = hn::Zero(dd);
@@ -259,8 +251,39 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
         nearest[k].fy = hn::Zero(dd);
         nearest[k].fz = hn::Zero(dd);
     }
-    const lanes::Block in{hn::Load(dw, b.narrow[0]), hn::Load(dw, b.narrow[1]), hn::Load(dw, b.narrow[2]),
-                          hn::Load(dw, b.narrow[3]), hn::Load(dw, b.narrow[4]), hn::Load(dw, b.narrow[5])};
+}
+
+// The block's rays in float lanes.
+HWY_INLINE lanes::Block float_rays(const BlockRays& b) {
+    const DW dw;
+    return lanes::Block{hn::Load(dw, b.narrow[0]), hn::Load(dw, b.narrow[1]), hn::Load(dw, b.narrow[2]),
+                        hn::Load(dw, b.narrow[3]), hn::Load(dw, b.narrow[4]), hn::Load(dw, b.narrow[5])};
+}
+
+// What the block found, into `out`: for Want::any only row 0 (the index, -1
+// for none), else every row (nearest_hit).
+template <Want want>
+HWY_INLINE void block_answers(const BlockRays& b, const Nearest (&nearest)[2], double (&out)[8][block_lanes]) {
+    const DD dd;
+    const std::size_t vector = hn::Lanes(dd);
+    for (std::size_t k = 0; k < lanes::parts(); ++k) {
+        if (want == Want::any) {
+            hn::Store(VD(nearest[k].index), dd, out[0] + k * vector);
+        } else {
+            nearest_hit(b, k * vector, nearest[k], out);
+        }
+    }
+}
+
+// One block of rays against every sphere, each ray over its own interval.
+// For Want::any the block stops once every ray that can find a hit has one,
+// and only row 0 of `out` is written.
+template <Want want, class Bound>
+HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::size_t m, Bound t_min,
+                              Bound t_max, double (&out)[8][block_lanes]) {
+    Nearest nearest[2];
+    nothing_found(b, t_max, nearest);
+    const lanes::Block in = float_rays(b);
     // Step: spheres the whole fan misses for certain, in float lanes, a
     // vector of spheres at a time; the rest in order of index.
     Fan fan;
@@ -271,22 +294,82 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
             const std::size_t count =
                 fan_survivors(fan, spheres + start, m - start < fan_chunk ? m - start : fan_chunk, kept);
             for (std::size_t i = 0; i < count && !done; ++i) {
-                done = visit_sphere<want>(b, in, t_min, spheres, start + static_cast<std::size_t>(kept[i]),
-                                          nearest);
+                const std::size_t j = start + static_cast<std::size_t>(kept[i]);
+                done = visit_sphere<want>(b, in, t_min, spheres[j], j, nearest);
             }
         }
     } else {
         for (std::size_t j = 0; j < m; ++j) {
-            if (visit_sphere<want>(b, in, t_min, spheres, j, nearest)) {
+            if (visit_sphere<want>(b, in, t_min, spheres[j], j, nearest)) {
                 break;
             }
         }
     }
-    for (std::size_t k = 0; k < parts; ++k) {
-        if (want == Want::any) {
-            hn::Store(VD(nearest[k].index), dd, out[0] + k * vector);
-        } else {
-            nearest_hit(b, k * vector, nearest[k], out);
+    block_answers<want>(b, nearest, out);
+}
+
+// Rays first to first + count - 1 (count at most a block) into the block's
+// lanes, each with its bounds; the lanes past count are zero rays, which
+// have no line.  Returns whether any ray of the block can find a hit.
+template <class Bound>
+HWY_INLINE bool load_rays(const Ray* rays, std::size_t first, std::size_t count, Bound t_min, Bound t_max,
+                          BlockRays& b) {
+    const DW dw;
+    const std::size_t block = hn::Lanes(dw);
+    const std::size_t vector = hn::Lanes(DD());
+    // Step: the rays into lanes; the last block is padded with zero rays.
+    HWY_ALIGN Ray rest[block_lanes];
+    const lanes::Block in = lanes::load_block(padded(rays + first, count, block, Ray{}, rest));
+    const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
+    hn::Store(ox, dw, b.narrow[0]);
+    hn::Store(oy, dw, b.narrow[1]);
+    hn::Store(oz, dw, b.narrow[2]);
+    hn::Store(dx, dw, b.narrow[3]);
+    hn::Store(dy, dw, b.narrow[4]);
+    hn::Store(dz, dw, b.narrow[5]);
+    const VW lower = bound_lanes(t_min, first, count), upper = bound_lanes(t_max, first, count);
+    // Step: valid_ray and valid_interval in lanes: finite components, a
+    // direction other than zero, t_min < t_max (false for a NaN).
+    const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
+                                hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
+    const VW zero = hn::Zero(dw);
+    const auto moving = hn::Or(hn::Or(hn::Ne(dx, zero), hn::Ne(dy, zero)), hn::Ne(dz, zero));
+    const auto open = hn::Lt(lower, upper);
+    const auto valid = hn::And(hn::And(finite, moving), open);
+    if (hn::AllFalse(dw, valid)) {
+        return false;
+    }
+    hn::Store(hn::IfThenElseZero(valid, hn::Set(dw, 1.0F)), dw, b.valid_narrow);
+    for (std::size_t start = 0; start < block; start += vector) {
+        for (std::size_t k = 0; k < 6; ++k) {
+            hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.narrow[k] + start)), DD(), b.wide[k] + start);
+        }
+        hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.valid_narrow + start)), DD(), b.valid + start);
+        // Each ray's own bounds widened once here; one for every ray is
+        // set where it is read (wide_bound).
+        if (!std::is_same<Bound, detail::SameBound>::value) {
+            hn::Store(hn::PromoteTo(DD(), lanes::part(lower, start / vector)), DD(), b.lower + start);
+            hn::Store(hn::PromoteTo(DD(), lanes::part(upper, start / vector)), DD(), b.upper + start);
+        }
+    }
+    return true;
+}
+
+// The block's answers (`out`, block_answers) for rays first to first +
+// count - 1, each value rounded to float once.  For Want::any, hits and
+// index are not written.
+template <Want want>
+HWY_INLINE void store_answers(const double (&out)[8][block_lanes], std::size_t first, std::size_t count,
+                              Hit* hits, std::size_t* index, int* found) {
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::size_t k = first + i;
+        found[k] = out[0][i] >= 0.0 ? 1 : 0;
+        if (want == Want::nearest && found[k] == 1) {
+            using detail::to_single;
+            hits[k] = Hit{to_single(out[1][i]),
+                          {to_single(out[2][i]), to_single(out[3][i]), to_single(out[4][i])},
+                          {to_single(out[5][i]), to_single(out[6][i]), to_single(out[7][i])}};
+            index[k] = static_cast<std::size_t>(out[0][i]);
         }
     }
 }
@@ -296,66 +379,20 @@ HWY_INLINE void closest_block(const BlockRays& b, const Sphere* spheres, std::si
 template <Want want, class Bound>
 HWY_INLINE void closest_rays(const Ray* rays, std::size_t n, const Sphere* spheres, std::size_t m,
                              Bound t_min, Bound t_max, Hit* hits, std::size_t* index, int* found) {
-    const DW dw;
-    const std::size_t block = hn::Lanes(dw);
-    const std::size_t vector = hn::Lanes(DD());
+    const std::size_t block = hn::Lanes(DW());
     HWY_ALIGN BlockRays b;
     HWY_ALIGN double out[8][block_lanes] = {};  // rows 1-7 are read only where row 0 found a sphere
     for (std::size_t first = 0; first < n; first += block) {
         const std::size_t count = n - first < block ? n - first : block;
-        // Step: the rays into lanes; the last block is padded with zero
-        // rays, which have no line.
-        HWY_ALIGN Ray rest[block_lanes];
-        const lanes::Block in = lanes::load_block(padded(rays + first, count, block, Ray{}, rest));
-        const VW ox = in.ox, oy = in.oy, oz = in.oz, dx = in.dx, dy = in.dy, dz = in.dz;
-        hn::Store(ox, dw, b.narrow[0]);
-        hn::Store(oy, dw, b.narrow[1]);
-        hn::Store(oz, dw, b.narrow[2]);
-        hn::Store(dx, dw, b.narrow[3]);
-        hn::Store(dy, dw, b.narrow[4]);
-        hn::Store(dz, dw, b.narrow[5]);
-        const VW lower = bound_lanes(t_min, first, count), upper = bound_lanes(t_max, first, count);
-        // valid_ray and valid_interval in lanes: finite components, a
-        // direction other than zero, t_min < t_max (false for a NaN).
-        const auto finite = hn::And(hn::And(hn::And(hn::IsFinite(ox), hn::IsFinite(oy)), hn::IsFinite(oz)),
-                                    hn::And(hn::And(hn::IsFinite(dx), hn::IsFinite(dy)), hn::IsFinite(dz)));
-        const VW zero = hn::Zero(dw);
-        const auto moving = hn::Or(hn::Or(hn::Ne(dx, zero), hn::Ne(dy, zero)), hn::Ne(dz, zero));
-        const auto open = hn::Lt(lower, upper);
-        const auto valid = hn::And(hn::And(finite, moving), open);
         // A block where no ray can find a hit meets no sphere.
-        if (hn::AllFalse(dw, valid)) {
+        if (!load_rays(rays, first, count, t_min, t_max, b)) {
             for (std::size_t i = 0; i < count; ++i) {
                 found[first + i] = 0;
             }
             continue;
         }
-        hn::Store(hn::IfThenElseZero(valid, hn::Set(dw, 1.0F)), dw, b.valid_narrow);
-        for (std::size_t start = 0; start < block; start += vector) {
-            for (std::size_t k = 0; k < 6; ++k) {
-                hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.narrow[k] + start)), DD(), b.wide[k] + start);
-            }
-            hn::Store(hn::PromoteTo(DD(), hn::Load(DF(), b.valid_narrow + start)), DD(), b.valid + start);
-            // Each ray's own bounds widened once here; one for every ray is
-            // set where it is read (wide_bound).
-            if (!std::is_same<Bound, detail::SameBound>::value) {
-                hn::Store(hn::PromoteTo(DD(), lanes::part(lower, start / vector)), DD(), b.lower + start);
-                hn::Store(hn::PromoteTo(DD(), lanes::part(upper, start / vector)), DD(), b.upper + start);
-            }
-        }
         closest_block<want>(b, spheres, m, t_min, t_max, out);
-        // Step: the hits out of lanes, each value rounded to float once.
-        for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t k = first + i;
-            found[k] = out[0][i] >= 0.0 ? 1 : 0;
-            if (want == Want::nearest && found[k] == 1) {
-                using detail::to_single;
-                hits[k] = Hit{to_single(out[1][i]),
-                              {to_single(out[2][i]), to_single(out[3][i]), to_single(out[4][i])},
-                              {to_single(out[5][i]), to_single(out[6][i]), to_single(out[7][i])}};
-                index[k] = static_cast<std::size_t>(out[0][i]);
-            }
-        }
+        store_answers<want>(out, first, count, hits, index, found);
     }
 }
 

@@ -44,9 +44,10 @@ struct Nearest {
     HWY_INLINE Nearest() {}
 };
 
-// One vector of rays (lanes `first` onwards of the block) against sphere j:
-// where its root is above t_min and nearer than the nearest so far, it
-// becomes the nearest.
+// One vector of rays (lanes `first` onwards of the block) against the
+// sphere of index j: where its root is above t_min and nearer than the
+// nearest so far, or as near with a lower index (spheres met out of order,
+// as a tree meets them), it becomes the nearest.
 HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, VD t_min,
                             const Sphere& sphere, std::size_t j, Nearest& nearest) {
     const DD dd;
@@ -77,14 +78,18 @@ HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, 
     const VD near = hn::IfThenElse(ordered, t1, t2);
     const VD far = hn::IfThenElse(ordered, t2, t1);
     // Step: the first root inside the open interval, which closes behind
-    // each sphere found.
+    // each sphere found; a root at the nearest so far is nearer when its
+    // index is lower (never while none is found: index -1).
     const VD lower = t_min;
     const VD upper = nearest.t;
-    const MD near_in = hn::And(real, hn::And(hn::Lt(lower, near), hn::Lt(near, upper)));
-    const MD far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far), hn::Lt(far, upper))));
+    const VD index = hn::Set(dd, static_cast<double>(j));
+    const MD lower_index = hn::Lt(index, VD(nearest.index));
+    const auto before = [&](VD t) { return hn::Or(hn::Lt(t, upper), hn::And(hn::Eq(t, upper), lower_index)); };
+    const MD near_in = hn::And(real, hn::And(hn::Lt(lower, near), before(near)));
+    const MD far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far), before(far))));
     const MD found = hn::Or(near_in, far_in);
     nearest.t = hn::IfThenElse(near_in, near, hn::IfThenElse(far_in, far, upper));
-    nearest.index = hn::IfThenElse(found, hn::Set(dd, static_cast<double>(j)), VD(nearest.index));
+    nearest.index = hn::IfThenElse(found, index, VD(nearest.index));
     nearest.far = hn::IfThenElse(found, hn::IfThenElseZero(far_in, hn::Set(dd, 1.0)), VD(nearest.far));
     nearest.fx = hn::IfThenElse(found, fx, VD(nearest.fx));
     nearest.fy = hn::IfThenElse(found, fy, VD(nearest.fy));

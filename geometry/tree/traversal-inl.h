@@ -1,10 +1,12 @@
-// The traversal of a SphereTree, for one ray and for many.  Included inside a
-// namespace, once per Highway target (tree_targets.cpp) or once for the plain
-// build (tree_loops.cpp), after that namespace defines
+// The traversal of a SphereTree, for one ray and for a group of rays that
+// travel together.  Included inside a namespace, once per Highway target
+// (tree_lanes-inl.h) or once for the plain build (tree_loops.cpp), after that
+// namespace defines
 //   node_slabs(node, setup, best, keys): for each child slot j, bit j of
-//     the result set where the ray may meet a sphere of the child at a t no
-//     greater than best, and keys[j] a lower bound of every such t (-inf for
-//     a box that holds the origin);
+//     the result set where a ray of `setup` (a RaySetup, or in the lanes a
+//     GroupSetup) may meet a sphere of the child at a t no greater than
+//     best, and keys[j] a lower bound of every such t (-inf for a box that
+//     holds an origin);
 //   leaf_nearest(tree, ray, first, count, t_min, t_max, nearest);
 //   leaf_any(tree, ray, first, count, t_min, t_max).
 // No include guard: each inclusion is in another namespace.
@@ -43,8 +45,9 @@ inline int lowest_bit(std::uint32_t word) {
 
 // The children of `node` (one of `nodes`) the ray may need, pushed farthest
 // first so that the nearest is taken next.
-inline void push_children(const Node* nodes, const Node& node, const RaySetup& setup, double best,
-                          Pending* stack, std::size_t& top) {
+template <class Setup>
+inline void push_children(const Node* nodes, const Node& node, const Setup& setup, double best, Pending* stack,
+                          std::size_t& top) {
     alignas(64) double keys[tree_width];
     std::uint32_t visit = node_slabs(node, setup, best, keys);
     // Step: the children to visit pushed greatest key first, each inserted
@@ -72,28 +75,81 @@ inline void push_children(const Node* nodes, const Node& node, const RaySetup& s
     }
 }
 
-inline int closest_one(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
-                       std::size_t& index) {
-    if (!detail::valid_ray(ray) || !detail::valid_interval(t_min, t_max)) {
-        return 0;
-    }
-    const RaySetup setup = ray_setup(ray, tree.scale, t_min);
-    Nearest nearest{double{t_max}, 0, std::numeric_limits<std::uint32_t>::max(), false};
+// The one traversal: the tree's nodes nearest first, under a Leaf that
+// says what a leaf does.  Leaf::best() is the t beyond which nothing is
+// wanted (it may only shrink); Leaf::visit(first, count) tests the leaf's
+// spheres and returns true when nothing more is wanted.
+template <class Setup, class Leaf>
+inline void traverse(const TreeData& tree, const Setup& setup, Leaf& leaf) {
     Pending stack[stack_room];
     std::size_t top = 0;
     stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
     while (top > 0) {
         const Pending next = stack[--top];
         // Only strictly beyond the best: on equality a lower index may tie.
-        if (next.key > nearest.t) {
+        if (next.key > leaf.best()) {
             continue;
         }
         if (next.count > 0) {
-            leaf_nearest(tree, ray, next.child, next.count, t_min, t_max, nearest);
+            if (leaf.visit(next.child, next.count)) {
+                return;
+            }
         } else {
-            push_children(tree.nodes.data(), tree.nodes[next.child], setup, nearest.t, stack, top);
+            push_children(tree.nodes.data(), tree.nodes[next.child], setup, leaf.best(), stack, top);
         }
     }
+}
+
+// One ray's nearest: the least (t, index) over the leaves met.
+struct NearestLeaf {
+    const TreeData& tree;
+    const Ray& ray;
+    float t_min, t_max;
+    Nearest nearest;
+
+    double best() const { return nearest.t; }
+    bool visit(std::size_t first, std::size_t count) {
+        leaf_nearest(tree, ray, first, count, t_min, t_max, nearest);
+        return false;
+    }
+};
+
+// One ray's first hit of any sphere: done at the first.
+struct AnyLeaf {
+    const TreeData& tree;
+    const Ray& ray;
+    float t_min, t_max;
+    bool found;
+
+    double best() const { return double{t_max}; }
+    bool visit(std::size_t first, std::size_t count) {
+        found = leaf_any(tree, ray, first, count, t_min, t_max);
+        return found;
+    }
+};
+
+// The benchmark's floor: the leaves reached with best fixed at a t known in
+// advance (the answer's) and no sphere tested.
+struct CountLeaf {
+    double fixed;
+    std::size_t leaves;
+
+    double best() const { return fixed; }
+    bool visit(std::size_t /* first */, std::size_t /* count */) {
+        ++leaves;
+        return false;
+    }
+};
+
+inline int closest_one(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
+                       std::size_t& index) {
+    if (!detail::valid_ray(ray) || !detail::valid_interval(t_min, t_max)) {
+        return 0;
+    }
+    NearestLeaf leaf{tree, ray, t_min, t_max,
+                     Nearest{double{t_max}, 0, std::numeric_limits<std::uint32_t>::max(), false}};
+    traverse(tree, ray_setup(ray, tree.scale, t_min), leaf);
+    const Nearest& nearest = leaf.nearest;
     if (nearest.index == std::numeric_limits<std::uint32_t>::max()) {
         return 0;
     }
@@ -108,27 +164,15 @@ inline int occluded_one(const TreeData& tree, const Ray& ray, float t_min, float
     if (!detail::valid_ray(ray) || !detail::valid_interval(t_min, t_max)) {
         return 0;
     }
-    const RaySetup setup = ray_setup(ray, tree.scale, t_min);
-    Pending stack[stack_room];
-    std::size_t top = 0;
-    stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
-    while (top > 0) {
-        const Pending next = stack[--top];
-        if (next.count > 0) {
-            if (leaf_any(tree, ray, next.child, next.count, t_min, t_max)) {
-                return 1;
-            }
-        } else {
-            push_children(tree.nodes.data(), tree.nodes[next.child], setup, double{t_max}, stack, top);
-        }
-    }
-    return 0;
+    AnyLeaf leaf{tree, ray, t_min, t_max, false};
+    traverse(tree, ray_setup(ray, tree.scale, t_min), leaf);
+    return leaf.found ? 1 : 0;
 }
 
-// The batches: rays[i] over its interval as Bound reads it
-// (spheres/interval.hpp), ray after ray.
+// The batches ray by ray: rays[i] over its interval as Bound reads it
+// (spheres/interval.hpp).
 template <class Bound>
-inline void closest_many(const TreeData& tree, const Ray* rays, std::size_t n, Bound t_min, Bound t_max,
+inline void closest_each(const TreeData& tree, const Ray* rays, std::size_t n, Bound t_min, Bound t_max,
                          Hit* hits, std::size_t* index, int* found) {
     for (std::size_t i = 0; i < n; ++i) {
         found[i] = closest_one(tree, rays[i], t_min[i], t_max[i], hits[i], index[i]);
@@ -136,44 +180,23 @@ inline void closest_many(const TreeData& tree, const Ray* rays, std::size_t n, B
 }
 
 template <class Bound>
-inline void occluded_many(const TreeData& tree, const Ray* rays, std::size_t n, Bound t_min, Bound t_max,
+inline void occluded_each(const TreeData& tree, const Ray* rays, std::size_t n, Bound t_min, Bound t_max,
                           int* found) {
     for (std::size_t i = 0; i < n; ++i) {
         found[i] = occluded_one(tree, rays[i], t_min[i], t_max[i]);
     }
 }
 
-// The benchmark's floor: the traversal of closest_one with best fixed at a
-// t known in advance (the answer's) and no sphere tested; returns how many
-// leaves it reaches.
-inline std::size_t leaves_reached(const TreeData& tree, const Ray& ray, float t_min, double best) {
-    if (!detail::valid_ray(ray)) {
-        return 0;
-    }
-    const RaySetup setup = ray_setup(ray, tree.scale, t_min);
-    Pending stack[stack_room];
-    std::size_t top = 0;
-    std::size_t leaves = 0;
-    stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
-    while (top > 0) {
-        const Pending next = stack[--top];
-        if (next.key > best) {
-            continue;
-        }
-        if (next.count > 0) {
-            ++leaves;
-        } else {
-            push_children(tree.nodes.data(), tree.nodes[next.child], setup, best, stack, top);
-        }
-    }
-    return leaves;
-}
-
+// The benchmark's floor for rays[i] with best fixed at best[i]: the leaves reached.
 inline std::size_t leaves_reached_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
                                        const double* best) {
     std::size_t leaves = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        leaves += leaves_reached(tree, rays[i], t_min, best[i]);
+        if (detail::valid_ray(rays[i])) {
+            CountLeaf leaf{best[i], 0};
+            traverse(tree, ray_setup(rays[i], tree.scale, t_min), leaf);
+            leaves += leaf.leaves;
+        }
     }
     return leaves;
 }

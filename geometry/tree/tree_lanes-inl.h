@@ -21,6 +21,7 @@
 #include "geometry/lanes/lanes-inl.h"
 #include "geometry/spheres/sphere_quadratic.hpp"
 #include "geometry/spheres/validity.hpp"
+#include "geometry/tree/group_setup.hpp"
 #include "geometry/tree/leaf_exact.hpp"
 #include "geometry/tree/ray_setup.hpp"
 #include "geometry/tree/tree_data.hpp"
@@ -40,9 +41,28 @@ using DL = hn::CappedTag<float, leaf_most>;
 using geometry::HWY_NAMESPACE::certain_miss_least_radius2;
 using geometry::HWY_NAMESPACE::sum3;
 
+// A slab's t at its planes from a = plane - offset on axis i: for one ray
+// a * (1/d_i); for a group, the least (entry) or the greatest (exit) of a
+// times the group's extreme inverses, which bound a times any of its rays'
+// (docs/sphere-tree.md, lemma 4).
+HWY_INLINE hn::Vec<DB> near_t(const RaySetup& s, std::size_t i, hn::Vec<DB> a) {
+    return hn::Mul(a, hn::Set(DB(), s.inv[i]));
+}
+HWY_INLINE hn::Vec<DB> far_t(const RaySetup& s, std::size_t i, hn::Vec<DB> a) {
+    return hn::Mul(a, hn::Set(DB(), s.inv[i]));
+}
+HWY_INLINE hn::Vec<DB> near_t(const GroupSetup& g, std::size_t i, hn::Vec<DB> a) {
+    return hn::Min(hn::Mul(a, hn::Set(DB(), g.inv_lo[i])), hn::Mul(a, hn::Set(DB(), g.inv_hi[i])));
+}
+HWY_INLINE hn::Vec<DB> far_t(const GroupSetup& g, std::size_t i, hn::Vec<DB> a) {
+    return hn::Max(hn::Mul(a, hn::Set(DB(), g.inv_lo[i])), hn::Mul(a, hn::Set(DB(), g.inv_hi[i])));
+}
+
 // The children to visit as bits, and keys[j] for each child slot
-// (traversal-inl.h); each step is proved in docs/sphere-tree.md.
-HWY_INLINE std::uint32_t node_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
+// (traversal-inl.h), for one ray (RaySetup) or a group (GroupSetup); each
+// step is proved in docs/sphere-tree.md.
+template <class Setup>
+HWY_INLINE std::uint32_t node_slabs(const Node& node, const Setup& s, double best, double* keys) {
     const DB d;
     const DBF df;
     const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
@@ -57,9 +77,8 @@ HWY_INLINE std::uint32_t node_slabs(const Node& node, const RaySetup& s, double 
         for (std::size_t i = 0; i < 3; ++i) {
             const auto near_plane = hn::PromoteTo(d, hn::LoadU(df, node.box[s.near_row[i]] + j));
             const auto far_plane = hn::PromoteTo(d, hn::LoadU(df, node.box[s.far_row[i]] + j));
-            const auto inv = hn::Set(d, s.inv[i]);
-            const auto near = hn::Mul(hn::Sub(near_plane, hn::Set(d, s.near_offset[i])), inv);
-            const auto far = hn::Mul(hn::Sub(far_plane, hn::Set(d, s.far_offset[i])), inv);
+            const auto near = near_t(s, i, hn::Sub(near_plane, hn::Set(d, s.near_offset[i])));
+            const auto far = far_t(s, i, hn::Sub(far_plane, hn::Set(d, s.far_offset[i])));
             entry = hn::IfThenElse(hn::Gt(near, entry), near, entry);
             exit = hn::IfThenElse(hn::Lt(far, exit), far, exit);
         }

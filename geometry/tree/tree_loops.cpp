@@ -70,13 +70,13 @@ int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, floa
 
 void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                           Hit* hits, std::size_t* index, int* found) {
-    plain::closest_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, hits, index,
+    plain::closest_each(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, hits, index,
                         found);
 }
 
 void closest_hit_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                           const float* t_max, Hit* hits, std::size_t* index, int* found) {
-    plain::closest_many(tree, rays, n, t_min, t_max, hits, index, found);
+    plain::closest_each(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
 int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max) {
@@ -85,12 +85,12 @@ int occluded_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t
 
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                        int* found) {
-    plain::occluded_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, found);
+    plain::occluded_each(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, found);
 }
 
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                        const float* t_max, int* found) {
-    plain::occluded_many(tree, rays, n, t_min, t_max, found);
+    plain::occluded_each(tree, rays, n, t_min, t_max, found);
 }
 
 std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,

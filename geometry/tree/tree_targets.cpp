@@ -15,7 +15,7 @@
 
 #include <hwy/highway.h>
 
-#include "geometry/tree/tree_lanes-inl.h"
+#include "geometry/tree/packets-inl.h"
 
 HWY_BEFORE_NAMESPACE();
 namespace geometry::tree::HWY_NAMESPACE {
@@ -27,12 +27,13 @@ int closest_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float t
 
 void closest_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                         Hit* hits, std::size_t* index, int* found) {
-    closest_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, hits, index, found);
+    group_rays<Want::nearest>(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, hits, index,
+                              found);
 }
 
 void closest_each_lanes(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                         const float* t_max, Hit* hits, std::size_t* index, int* found) {
-    closest_many(tree, rays, n, t_min, t_max, hits, index, found);
+    group_rays<Want::nearest>(tree, rays, n, t_min, t_max, hits, index, found);
 }
 
 int occluded_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float t_max) {
@@ -41,12 +42,13 @@ int occluded_one_lanes(const TreeData& tree, const Ray& ray, float t_min, float 
 
 void occluded_many_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, float t_max,
                          int* found) {
-    occluded_many(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, found);
+    group_rays<Want::any>(tree, rays, n, detail::SameBound{t_min}, detail::SameBound{t_max}, nullptr, nullptr,
+                          found);
 }
 
 void occluded_each_lanes(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                          const float* t_max, int* found) {
-    occluded_many(tree, rays, n, t_min, t_max, found);
+    group_rays<Want::any>(tree, rays, n, t_min, t_max, nullptr, nullptr, found);
 }
 
 std::size_t floor_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,

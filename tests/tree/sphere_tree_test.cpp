@@ -278,6 +278,56 @@ TEST(Tree, ClosestHitIsTheLoopsOnRandomScenes) {
     }
 }
 
+// Rays that travel together go down the tree as one group: fans from one
+// origin outside the scene, inside a sphere and on one; a fan whose x
+// components run through -0 and +0 (no group across the sign); rays the
+// loop cannot trace inside a fan; parallel rays from a grid of origins; a
+// batch that is no multiple of a block.  Each ray is also tried over the
+// intervals that end at its own hit beside rays that keep theirs
+// (expect_tree_is_loop), so a group holds rays of different intervals.
+TEST(Tree, RaysThatTravelTogetherAreTheLoops) {
+    std::mt19937 rng(20261219);
+    std::vector<Sphere> spheres = random_spheres(rng, 400, 6, 0.1F, 0.8F);
+    for (int k = 0; k < 5; ++k) {
+        spheres.push_back({{0.25F, -0.5F, 4.0F}, 1.5F});  // ties: copies of one sphere in a fan's way
+    }
+    const Sphere& inside = spheres[7];
+    const Vec3 on = {inside.center.x, inside.center.y + inside.radius, inside.center.z};
+    const auto fan = [](const Vec3& origin, const Vec3& axis, float step, int side, std::vector<Ray>& rays) {
+        for (int i = -side; i <= side; ++i) {
+            for (int j = -side; j <= side; ++j) {
+                const float u = static_cast<float>(i) * step, v = static_cast<float>(j) * step;
+                rays.push_back({origin, {axis.x + u, axis.y + v, axis.z + u * v}});
+            }
+        }
+    };
+    std::vector<Ray> rays;
+    fan({0.1F, 0.2F, -30.0F}, {0.0F, 0.0F, 1.0F}, 0.004F, 5, rays);       // outside, across the axes
+    fan({0.1F, 0.2F, -30.0F}, {0.1F, 0.15F, 1.0F}, 0.002F, 4, rays);      // outside, one octant
+    fan(inside.center, {0.3F, -0.6F, 0.7F}, 0.01F, 4, rays);              // from a centre
+    fan(on, {0.2F, 1.0F, 0.3F}, 0.01F, 3, rays);                         // from a surface, outward
+    fan(on, {0.2F, -1.0F, 0.3F}, 0.01F, 3, rays);                        // and inward
+    for (const float x : {-2.0F, -1.0F, -0.0F, 0.0F, 1.0F, 2.0F}) {       // through -0 and +0
+        for (int k = 0; k < 4; ++k) {
+            rays.push_back({{0.0F, 0.0F, -20.0F}, {x * 1e-3F, 0.01F * static_cast<float>(k), 1.0F}});
+        }
+    }
+    const std::size_t broken_from = rays.size();
+    fan({-25.0F, 0.5F, 0.25F}, {1.0F, 0.05F, 0.02F}, 0.003F, 3, rays);
+    rays[broken_from + 2].direction = {0.0F, -0.0F, 0.0F};  // invalid rays inside a fan
+    rays[broken_from + 5].direction.y = nan;
+    rays[broken_from + 9].origin.z = inf;
+    rays[broken_from + 11].direction.x = inf;
+    for (int i = 0; i < 5; ++i) {  // parallel rays from a grid of origins
+        for (int j = 0; j < 5; ++j) {
+            const float x = static_cast<float>(i) * 0.3F, y = static_cast<float>(j) * 0.3F;
+            rays.push_back({{x, y, -15.0F}, {0.02F, 0.01F, 1.0F}});
+        }
+    }
+    rays.resize(rays.size() - rays.size() % 16 + 5);  // no multiple of a block
+    ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(spheres, rays));
+}
+
 // update() moves, grows and invalidates spheres, and makes invalid ones
 // valid: the tree then answers as one built from the moved spheres.
 TEST(Tree, UpdateAnswersAsARebuild) {
