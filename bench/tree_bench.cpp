@@ -32,7 +32,7 @@
 
 #include "geometry/geometry.hpp"
 #include "geometry/tree/access.hpp"
-#include "geometry/tree/tree_dispatch.hpp"
+#include "geometry/tree/probes.hpp"
 #include "leaving.hpp"
 #if RAYSPHERE_EMBREE
 #include <embree3/rtcore.h>
@@ -426,7 +426,7 @@ int main(int argc, char** argv) {
             std::size_t leaves = 0;
             runs["floor"] = [&] {
                 const Clock::time_point start = Clock::now();
-                leaves = geometry::tree::floor_dispatch(geometry::tree::Access::of(tree), rays.data(), n,
+                leaves = geometry::tree::leaves_reached(geometry::tree::Access::of(tree), rays.data(), n,
                                                         0.0F, answers.data());
                 return per_ray(n, start);
             };

@@ -5,31 +5,12 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "geometry/lanes/probes.hpp"
 #include "geometry/records.hpp"
 #include "geometry/spheres.hpp"
 #include "geometry/spheres/interval.hpp"
 #include "geometry/unit_sphere.hpp"
 
 namespace geometry {
-
-namespace detail {
-
-std::int64_t batch_targets() { return 0; }
-
-void certain_miss_flags(const Ray* /* rays */, std::size_t n, int* flags) {
-    for (std::size_t i = 0; i < n; ++i) {
-        flags[i] = 0;
-    }
-}
-
-void read_write_only(const Ray* /* rays */, std::size_t n, int* flags) {
-    for (std::size_t i = 0; i < n; ++i) {
-        flags[i] = 0;
-    }
-}
-
-}  // namespace detail
 
 namespace {
 

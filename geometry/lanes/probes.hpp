@@ -1,7 +1,8 @@
 #pragma once
 
 // What the tests and the benchmark look at inside the batch (probes.cpp;
-// loops.cpp without Highway).
+// probes_plain.cpp without Highway), in the library geometry_probes, which
+// only they link.
 
 #include <cstddef>
 #include <cstdint>

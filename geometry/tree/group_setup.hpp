@@ -33,7 +33,7 @@ struct GroupSetup {
 template <std::size_t L>
 inline bool group_setup(const float (&rays)[6][L], const float (&valid)[L], std::size_t lanes, double t_min,
                         double scale, GroupSetup& g) {
-    float o_lo[3], o_hi[3], d_lo[3], d_hi[3];
+    float o_lo[3] = {}, o_hi[3] = {}, d_lo[3] = {}, d_hi[3] = {};  // set from the first valid ray
     bool negative[3] = {false, false, false};
     bool any = false;
     // Step: the extremes of each component over the valid rays.

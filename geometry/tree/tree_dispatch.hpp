@@ -21,9 +21,4 @@ void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, flo
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                        const float* t_max, int* found);
 
-// The benchmark's floor (traversal-inl.h, leaves_reached): rays[i]'s
-// traversal with best fixed at best[i] and no leaf tested; the leaves reached.
-std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                           const double* best);
-
 }  // namespace geometry::tree

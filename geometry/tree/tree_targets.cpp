@@ -51,11 +51,6 @@ void occluded_each_lanes(const TreeData& tree, const Ray* rays, std::size_t n, c
     group_rays<Want::any>(tree, rays, n, t_min, t_max, nullptr, nullptr, found);
 }
 
-std::size_t floor_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                        const double* best) {
-    return leaves_reached_many(tree, rays, n, t_min, best);
-}
-
 }  // namespace geometry::tree::HWY_NAMESPACE
 HWY_AFTER_NAMESPACE();
 
@@ -68,7 +63,6 @@ HWY_EXPORT(closest_each_lanes);
 HWY_EXPORT(occluded_one_lanes);
 HWY_EXPORT(occluded_many_lanes);
 HWY_EXPORT(occluded_each_lanes);
-HWY_EXPORT(floor_lanes);
 
 int closest_hit_dispatch(const TreeData& tree, const Ray& ray, float t_min, float t_max, Hit& hit,
                          std::size_t& index) {
@@ -97,11 +91,6 @@ void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, flo
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                        const float* t_max, int* found) {
     HWY_DYNAMIC_DISPATCH(occluded_each_lanes)(tree, rays, n, t_min, t_max, found);
-}
-
-std::size_t floor_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                           const double* best) {
-    return HWY_DYNAMIC_DISPATCH(floor_lanes)(tree, rays, n, t_min, best);
 }
 
 }  // namespace geometry::tree

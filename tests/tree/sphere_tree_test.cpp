@@ -22,6 +22,8 @@
 #include "batch_against_loop.hpp"
 #include "float_bits.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/tree/access.hpp"
+#include "geometry/tree/probes.hpp"
 #include "lanes/each_target.hpp"
 
 namespace {
@@ -326,6 +328,53 @@ TEST(Tree, RaysThatTravelTogetherAreTheLoops) {
     }
     rays.resize(rays.size() - rays.size() % 16 + 5);  // no multiple of a block
     ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(spheres, rays));
+}
+
+// The group's slab test itself (packets): for every node, no child one of
+// its rays' own test visits is dropped by the group's, and no group key is
+// above a ray's; the answers above rarely show a padding a few ulps short.
+// Fans from near and far origins, parallel rays from a grid, and rays that run
+// along a box's face (an origin coordinate on a sphere's bound, within the
+// padding).
+TEST(Tree, GroupTestKeepsEveryChildItsRaysVisit) {
+#if !RAYSPHERE_BATCH_HIGHWAY
+    GTEST_SKIP() << "no batch groups rays without Highway";
+#endif
+    std::mt19937 rng(20261220);
+    for (const float extent : {1.0F, 50.0F, 3e4F}) {
+        const std::vector<Sphere> spheres = random_spheres(rng, 3000, extent, extent * 1e-3F, extent * 2e-2F);
+        const SphereTree tree(spheres.data(), spheres.size());
+        std::vector<Ray> rays;
+        std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
+        for (int fan = 0; fan < 24; ++fan) {
+            const Vec3 origin = scaled({unit(rng), unit(rng), unit(rng)}, extent * (fan % 2 == 0 ? 0.5F : 3.0F));
+            const Vec3 axis = {unit(rng), unit(rng), unit(rng)};
+            const Sphere& s = spheres[static_cast<std::size_t>(fan) * 97];
+            for (int k = 0; k < 16; ++k) {
+                const float u = 0.01F * static_cast<float>(k % 4), v = 0.01F * static_cast<float>(k / 4);
+                const Vec3 d = {axis.x + u, axis.y + v, axis.z};
+                switch (fan % 3) {
+                case 0:  // a fan
+                    rays.push_back({origin, d});
+                    break;
+                case 1:  // parallel rays from a grid of origins
+                    rays.push_back({{origin.x + u * extent, origin.y + v * extent, origin.z}, axis});
+                    break;
+                default:  // along the face x = a sphere's least x, across its box
+                    rays.push_back({{s.center.x - s.radius, s.center.y - 2 * s.radius + v, origin.z}, {1e-6F, 0.02F + u, 1.0F}});
+                    break;
+                }
+            }
+        }
+        test_support::for_each_target([&] {
+            std::size_t groups = 0;
+            EXPECT_EQ(geometry::tree::group_test_faults(geometry::tree::Access::of(tree), rays.data(),
+                                                        rays.size(), 0.0F, groups),
+                      0U)
+                << "extent " << extent;
+            EXPECT_GT(groups, rays.size() / 64) << "extent " << extent;
+        });
+    }
 }
 
 // update() moves, grows and invalidates spheres, and makes invalid ones

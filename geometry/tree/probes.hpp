@@ -1,0 +1,27 @@
+#pragma once
+
+// What the tests and the benchmark look at inside the tree (probes.cpp per
+// Highway target; probes_plain.cpp without Highway), in the library
+// geometry_probes, which only they link.
+
+#include <cstddef>
+
+#include "geometry/records.hpp"
+#include "geometry/tree/tree_data.hpp"
+
+namespace geometry::tree {
+
+// The benchmark's floor: rays[i]'s traversal with best fixed at best[i] (the
+// answer's t, known in advance) and no leaf tested; the leaves reached.
+std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best);
+
+// The group's slab test against its rays' own: rays[0..n) in blocks as the
+// batches take them, each block the batches would send down as a group
+// counted in `groups`; for each such block and every node of the tree, the
+// children one of its rays' own test visits (best +inf) that the group's
+// test drops, or keys lower than the group's.  0 where the group's test
+// holds each ray's; 0 groups without Highway, where no batch groups rays.
+std::size_t group_test_faults(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                              std::size_t& groups);
+
+}  // namespace geometry::tree
