@@ -39,7 +39,7 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
             continue;
         }
         GroupSetup g;
-        if (!group_setup(b.narrow, b.valid_narrow, lanes, double{t_min}, tree.scale, g)) {
+        if (!block_group(b, detail::SameBound{t_min}, tree.scale, g)) {
             continue;
         }
         ++groups;

@@ -19,9 +19,12 @@
 // lower index may tie.
 
 // A child waiting on the stack: an inner node (count 0) or a leaf.
+// `parent` and `slot` name the node that holds its box and its place there.
 struct Pending {
     std::uint32_t child;
     std::uint32_t count;
+    std::uint32_t parent;
+    std::uint32_t slot;
     double key;
 };
 
@@ -46,8 +49,9 @@ inline int lowest_bit(std::uint32_t word) {
 // The children of `node` (one of `nodes`) the ray may need, pushed farthest
 // first so that the nearest is taken next.
 template <class Setup>
-inline void push_children(const Node* nodes, const Node& node, const Setup& setup, double best, Pending* stack,
-                          std::size_t& top) {
+inline void push_children(const Node* nodes, std::uint32_t parent, const Setup& setup, double best,
+                          Pending* stack, std::size_t& top) {
+    const Node& node = nodes[parent];
     alignas(64) double keys[tree_width];
     std::uint32_t visit = node_slabs(node, setup, best, keys);
     // Step: the children to visit pushed greatest key first, each inserted
@@ -61,7 +65,7 @@ inline void push_children(const Node* nodes, const Node& node, const Setup& setu
             stack[at] = stack[at - 1];
             --at;
         }
-        stack[at] = Pending{node.child[j], node.count[j], keys[j]};
+        stack[at] = Pending{node.child[j], node.count[j], parent, static_cast<std::uint32_t>(j), keys[j]};
 #if defined(__GNUC__) || defined(__clang__)
         // The node's four cache lines on their way while the rest is done
         // (measured: 10 to 25 % less time per scattered ray from 262,144 spheres).
@@ -77,13 +81,14 @@ inline void push_children(const Node* nodes, const Node& node, const Setup& setu
 
 // The one traversal: the tree's nodes nearest first, under a Leaf that
 // says what a leaf does.  Leaf::best() is the t beyond which nothing is
-// wanted (it may only shrink); Leaf::visit(first, count) tests the leaf's
-// spheres and returns true when nothing more is wanted.
+// wanted (it may only shrink); Leaf::visit(node, j) tests the spheres of the
+// leaf in slot j of `node` (node.child[j] the first, node.count[j] of them,
+// node.box its box) and returns true when nothing more is wanted.
 template <class Setup, class Leaf>
 inline void traverse(const TreeData& tree, const Setup& setup, Leaf& leaf) {
     Pending stack[stack_room];
     std::size_t top = 0;
-    stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
+    stack[top++] = Pending{0, 0, 0, 0, -std::numeric_limits<double>::infinity()};
     while (top > 0) {
         const Pending next = stack[--top];
         // Only strictly beyond the best: on equality a lower index may tie.
@@ -91,11 +96,11 @@ inline void traverse(const TreeData& tree, const Setup& setup, Leaf& leaf) {
             continue;
         }
         if (next.count > 0) {
-            if (leaf.visit(next.child, next.count)) {
+            if (leaf.visit(tree.nodes[next.parent], next.slot)) {
                 return;
             }
         } else {
-            push_children(tree.nodes.data(), tree.nodes[next.child], setup, leaf.best(), stack, top);
+            push_children(tree.nodes.data(), next.child, setup, leaf.best(), stack, top);
         }
     }
 }
@@ -108,8 +113,8 @@ struct NearestLeaf {
     Nearest nearest;
 
     double best() const { return nearest.t; }
-    bool visit(std::size_t first, std::size_t count) {
-        leaf_nearest(tree, ray, first, count, t_min, t_max, nearest);
+    bool visit(const Node& node, std::size_t j) {
+        leaf_nearest(tree, ray, node.child[j], node.count[j], t_min, t_max, nearest);
         return false;
     }
 };
@@ -122,8 +127,8 @@ struct AnyLeaf {
     bool found;
 
     double best() const { return double{t_max}; }
-    bool visit(std::size_t first, std::size_t count) {
-        found = leaf_any(tree, ray, first, count, t_min, t_max);
+    bool visit(const Node& node, std::size_t j) {
+        found = leaf_any(tree, ray, node.child[j], node.count[j], t_min, t_max);
         return found;
     }
 };
@@ -135,7 +140,7 @@ struct CountLeaf {
     std::size_t leaves;
 
     double best() const { return fixed; }
-    bool visit(std::size_t /* first */, std::size_t /* count */) {
+    bool visit(const Node& /* node */, std::size_t /* j */) {
         ++leaves;
         return false;
     }
