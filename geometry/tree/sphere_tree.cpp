@@ -14,6 +14,36 @@
 
 namespace geometry {
 
+namespace {
+
+// A batch over a small tree: its rays in whole blocks of array_block through
+// the array's batch over the caller's spheres (the same bits: the tree's
+// answer is the loop's), the rest through the traversal.
+// through_array(spheres, head) runs the first head rays, through_tree(head)
+// the others.
+template <class ThroughArray, class ThroughTree>
+void small_or_tree(const tree::TreeData& tree, std::size_t n, ThroughArray through_array,
+                   ThroughTree through_tree) {
+    const std::size_t head = tree.m <= tree::array_crossover_of_build() ? n - n % tree::array_block : 0;
+    // Guard: a large tree, or no whole block: the traversal alone.
+    if (head > 0) {
+        through_array(tree.caller.data(), head);
+    }
+    through_tree(head);
+}
+
+// A small tree keeps the caller's spheres as given, for the array's batch:
+// rebuilt from tree order at each call, they cost more than the array saves
+// near the crossover (docs/performance.md, "Small scenes").
+void keep_caller_order(const Sphere* spheres, tree::TreeData& tree) {
+    // Guard: a larger tree never answers through the array.
+    if (tree.m <= tree::array_crossover) {
+        tree.caller.assign(spheres, spheres + tree.m);
+    }
+}
+
+}  // namespace
+
 SphereTree::SphereTree(const Sphere* spheres, std::size_t m) : data_(std::make_unique<tree::TreeData>()) {
     // Guard: m spheres are read from the array; there is none to read.
     if (spheres == nullptr && m > 0) {
@@ -24,6 +54,7 @@ SphereTree::SphereTree(const Sphere* spheres, std::size_t m) : data_(std::make_u
         throw std::length_error("SphereTree: fewer than 2^32 - 1 spheres");
     }
     tree::build(spheres, m, *data_);
+    keep_caller_order(spheres, *data_);
 }
 
 SphereTree::~SphereTree() = default;
@@ -39,6 +70,7 @@ void SphereTree::update(const Sphere* spheres) {
         throw std::invalid_argument("SphereTree::update: spheres is null but the tree has spheres");
     }
     tree::refit(spheres, data);
+    keep_caller_order(spheres, data);
 }
 
 int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max, Hit& hit,
@@ -48,12 +80,30 @@ int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max
 
 void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, Hit* hits,
                  std::size_t* index, int* found) {
-    tree::closest_hit_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, hits, index, found);
+    const tree::TreeData& data = tree::Access::of(tree);
+    small_or_tree(
+        data, n,
+        [&](const Sphere* spheres, std::size_t head) {
+            closest_hit(rays, head, spheres, data.m, t_min, t_max, hits, index, found);
+        },
+        [&](std::size_t head) {
+            tree::closest_hit_dispatch(data, rays + head, n - head, t_min, t_max, hits + head, index + head,
+                                       found + head);
+        });
 }
 
 void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min,
                  const float* t_max, Hit* hits, std::size_t* index, int* found) {
-    tree::closest_hit_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, hits, index, found);
+    const tree::TreeData& data = tree::Access::of(tree);
+    small_or_tree(
+        data, n,
+        [&](const Sphere* spheres, std::size_t head) {
+            closest_hit(rays, head, spheres, data.m, t_min, t_max, hits, index, found);
+        },
+        [&](std::size_t head) {
+            tree::closest_hit_dispatch(data, rays + head, n - head, t_min + head, t_max + head, hits + head,
+                                       index + head, found + head);
+        });
 }
 
 int occluded(const Ray& ray, const SphereTree& tree, float t_min, float t_max) {
@@ -61,12 +111,28 @@ int occluded(const Ray& ray, const SphereTree& tree, float t_min, float t_max) {
 }
 
 void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, int* found) {
-    tree::occluded_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, found);
+    const tree::TreeData& data = tree::Access::of(tree);
+    small_or_tree(
+        data, n,
+        [&](const Sphere* spheres, std::size_t head) {
+            occluded(rays, head, spheres, data.m, t_min, t_max, found);
+        },
+        [&](std::size_t head) {
+            tree::occluded_dispatch(data, rays + head, n - head, t_min, t_max, found + head);
+        });
 }
 
 void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min, const float* t_max,
               int* found) {
-    tree::occluded_dispatch(tree::Access::of(tree), rays, n, t_min, t_max, found);
+    const tree::TreeData& data = tree::Access::of(tree);
+    small_or_tree(
+        data, n,
+        [&](const Sphere* spheres, std::size_t head) {
+            occluded(rays, head, spheres, data.m, t_min, t_max, found);
+        },
+        [&](std::size_t head) {
+            tree::occluded_dispatch(data, rays + head, n - head, t_min + head, t_max + head, found + head);
+        });
 }
 
 }  // namespace geometry

@@ -38,6 +38,25 @@ struct alignas(64) Node {
     std::uint32_t count[tree_width];  // a leaf's number of spheres; 0 for an inner node
 };
 
+// Small trees: the batch routines over a tree of at most array_crossover
+// spheres (array_crossover_loops where the batch is plain loops) answer
+// through the array's batch, with the same bits, for their rays in whole
+// blocks of array_block (the widest block of the array's lanes, 16 floats
+// of AVX-512: a part block costs it a whole one); the rest go through the
+// traversal.  Measured, 16,384 rays, ns per ray, tree's batch / array's
+// (docs/performance.md, "Small scenes"): on AVX3_DL the array is not slower
+// in any of closest_hit's and occluded's four forms up to 256 spheres (256:
+// camera 91 / 19, scattered 213 / 178, scattered occluded 191 / 175), the
+// tree faster on scattered rays from about 320 (512: 253 / 283); AVX2
+// crosses at about 192 and SSE4 at 96 to 128, which one figure for every
+// target does not follow.  The plain loops (-O2): 12 spheres, camera 74 /
+// 63; 13, camera 59 / 67 (scattered rays cross at 24 to 64).
+constexpr std::size_t array_crossover = 256;
+constexpr std::size_t array_crossover_loops = 12;
+constexpr std::size_t array_block = 16;
+static_assert(array_crossover_loops <= array_crossover,
+              "a tree keeps the caller's spheres up to array_crossover");
+
 // Lanes read past the last sphere of a leaf (masked off), at most: a leaf
 // reads at most leaf_most lanes from its first sphere.
 constexpr std::size_t leaf_pad = leaf_most;
@@ -51,6 +70,10 @@ struct TreeData {
     std::vector<float> cx, cy, cz, r;
     // order[k]: the index, in the caller's array, of the k-th sphere in tree order.
     std::vector<std::uint32_t> order;
+    // The caller's spheres in the caller's order, for a tree of at most
+    // array_crossover spheres (else empty): what its batches hand to the
+    // array's batch.
+    std::vector<Sphere> caller;
     // The greatest |centre component| + radius over the spheres the loop can
     // hit, in double (0 when there are none): the scale of the rounding
     // padding (docs/sphere-tree.md).

@@ -21,4 +21,8 @@ void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, flo
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                        const float* t_max, int* found);
 
+// The most spheres a tree answers its batches through the array's batch
+// for: array_crossover with the lanes, array_crossover_loops without (tree_data.hpp).
+std::size_t array_crossover_of_build();
+
 }  // namespace geometry::tree

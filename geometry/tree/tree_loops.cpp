@@ -40,4 +40,6 @@ void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, con
     plain::occluded_each(tree, rays, n, t_min, t_max, found);
 }
 
+std::size_t array_crossover_of_build() { return array_crossover_loops; }
+
 }  // namespace geometry::tree

@@ -3,7 +3,8 @@
 // interval or each over its own), and occluded is 1 exactly where a hit is
 // found, on every target.  One property, checked
 // over a table of scenes made to break trees (docs/sphere-tree.md names the
-// edges) and over random scenes; then update() against a tree built afresh,
+// edges), over random scenes and over small trees on both sides of the
+// crossover to the array's batch; then update() against a tree built afresh,
 // and the errors: a null array of spheres, a moved-from tree.
 
 #include <gtest/gtest.h>
@@ -24,6 +25,7 @@
 #include "geometry/geometry.hpp"
 #include "geometry/tree/access.hpp"
 #include "geometry/tree/probes.hpp"
+#include "geometry/tree/tree_data.hpp"
 #include "lanes/each_target.hpp"
 
 namespace {
@@ -69,10 +71,11 @@ test_support::BatchForms tree_forms(const SphereTree& tree, bool same) {
     };
 }
 
-// One scene, its rays and intervals: every answer of the tree by its bits.
-// The loop's answers are worked out once and held against every target.
-void expect_tree_is_loop(const std::vector<Sphere>& spheres, const std::vector<Ray>& rays, bool all = true) {
-    const SphereTree tree(spheres.data(), spheres.size());
+// One scene, its rays and intervals: every answer of `tree`, over `spheres`,
+// by its bits.  The loop's answers are worked out once and held against
+// every target.
+void expect_tree_is_loop(const SphereTree& tree, const std::vector<Sphere>& spheres,
+                         const std::vector<Ray>& rays, bool all = true) {
     ASSERT_EQ(tree.size(), spheres.size());
     // Every ray with each of its intervals, one after another; and the rays
     // over one interval each.
@@ -107,6 +110,12 @@ void expect_tree_is_loop(const std::vector<Sphere>& spheres, const std::vector<R
         SCOPED_TRACE("batch, each ray over its own interval");
         ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(tree_forms(tree, false), pairs));
     });
+}
+
+// The same for a tree built from the scene.
+void expect_tree_is_loop(const std::vector<Sphere>& spheres, const std::vector<Ray>& rays, bool all = true) {
+    const SphereTree tree(spheres.data(), spheres.size());
+    expect_tree_is_loop(tree, spheres, rays, all);
 }
 
 Vec3 scaled(const Vec3& v, float k) { return {v.x * k, v.y * k, v.z * k}; }
@@ -374,6 +383,68 @@ TEST(Tree, GroupTestKeepsEveryChildItsRaysVisit) {
                 << "extent " << extent;
             EXPECT_GT(groups, rays.size() / 64) << "extent " << extent;
         });
+    }
+}
+
+// Small trees answer their batches through the array's (whole blocks of
+// rays; the rest, here 1 and 13 rays, through the traversal): sizes on both
+// sides of either crossover, the lanes' and the plain loops', with spheres
+// the loop cannot hit among the others and copies of one sphere among the
+// others (ties to the lowest index), for camera and scattered rays; a tree
+// built so and one updated to the scene from other spheres.
+TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
+    using geometry::tree::array_crossover;
+    using geometry::tree::array_crossover_loops;
+    const Sphere bad[] = {{{nan, 0, 0}, 1}, {{0, 0, 0}, nan},   {{0, inf, 0}, 1}, {{0, 0, 0}, inf},
+                          {{0, 0, 0}, 0},   {{0, 0, 0}, -0.0F}, {{1, 1, 1}, -2}};
+    const Sphere copy{{0.5F, -0.5F, 0.0F}, 1.5F};
+    const std::pair<const char*, std::function<void(std::vector<Sphere>&)>> kinds[] = {
+        {"spheres the loop cannot hit among others",
+         [&](std::vector<Sphere>& s) {
+             for (std::size_t k = 2; k < s.size(); k += 5) {
+                 s[k] = bad[k % 7];
+             }
+         }},
+        {"copies of one sphere among others",
+         [&](std::vector<Sphere>& s) {
+             for (std::size_t k = 0; k < s.size(); k += 3) {
+                 s[k] = copy;
+             }
+         }},
+    };
+    for (const std::size_t m : {std::size_t{1}, array_crossover_loops, array_crossover_loops + 1,
+                                array_crossover, array_crossover + 1}) {
+        for (const auto& [name, make] : kinds) {
+            SCOPED_TRACE(std::to_string(m) + " spheres, " + name);
+            std::mt19937 rng(static_cast<std::uint32_t>(m));
+            std::vector<Sphere> spheres = random_spheres(rng, m, 8.0F, 0.3F, 1.5F);
+            make(spheres);
+            const SphereTree built(spheres.data(), m);
+            SphereTree updated(random_spheres(rng, m, 8.0F, 0.3F, 1.5F).data(), m);
+            updated.update(spheres.data());
+            // Camera rays: one origin, a 7 x 7 grid of directions over the scene.
+            std::vector<Ray> camera;
+            for (int y = -3; y <= 3; ++y) {
+                for (int x = -3; x <= 3; ++x) {
+                    camera.push_back({{0.0F, 0.0F, -30.0F},
+                                      {0.1F * static_cast<float>(x), 0.1F * static_cast<float>(y), 1.0F}});
+                }
+            }
+            // Scattered rays: from the spheres' surfaces in random directions.
+            std::vector<Ray> scattered;
+            std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
+            for (std::size_t k = 0; k < 45; ++k) {
+                const Sphere& s = spheres[k % m];
+                scattered.push_back({{s.center.x + s.radius * 0.6F, s.center.y - s.radius * 0.8F, s.center.z},
+                                     {unit(rng), unit(rng), unit(rng)}});
+            }
+            const SphereTree* const trees[] = {&built, &updated};
+            for (const SphereTree* tree : trees) {
+                SCOPED_TRACE(tree == &built ? "built" : "updated");
+                ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(*tree, spheres, camera));
+                ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(*tree, spheres, scattered));
+            }
+        }
     }
 }
 
