@@ -8,11 +8,14 @@
 // against rtcOccluded16; the tree's batches and the loop's batch again with
 // each ray over its own interval (leaving.hpp: the same answers), as
 // tree_each, occ_each and loop_each; the build against Embree's geometry set-up and
-// rtcCommitScene; bytes the tree keeps per sphere.  Each figure is the
-// median of interleaved rounds.  Writes a table on stdout and, with --json
-// <path>, the figures for docs/figures/draw_tree.py.
+// rtcCommitScene; bytes the tree keeps per sphere; the batch's time split
+// (set_up, nodes, filter: each step with those before it, tree/probes.hpp).
+// Each figure is the median of interleaved rounds.  Writes a table on stdout
+// and, with --json <path>, the figures for docs/figures/draw_tree.py.  With
+// --copies, one scene alone: 100,000 copies of one sphere among 1,000 others,
+// on a slice of 1,024 rays of each set.
 //
-//   tree_bench [--rounds N] [--largest M] [--json path]
+//   tree_bench [--rounds N] [--largest M] [--json path] [--copies]
 
 #include <algorithm>
 #include <cerrno>
@@ -28,6 +31,7 @@
 #include <new>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "geometry/geometry.hpp"
@@ -45,7 +49,15 @@ namespace {
 std::size_t live_bytes = 0;
 }  // namespace
 
-void* operator new(std::size_t size) {
+// Out of line: GCC, seeing malloc in operator new and free in operator delete
+// inlined into one caller, warns of a mismatch that the offsets make right.
+#if defined(__GNUC__)
+#define COUNTED_ALLOCATION __attribute__((noinline))
+#else
+#define COUNTED_ALLOCATION
+#endif
+
+COUNTED_ALLOCATION void* operator new(std::size_t size) {
     void* block = std::malloc(size + 16);
     if (block == nullptr) {
         throw std::bad_alloc();
@@ -71,7 +83,7 @@ void* operator new(std::size_t size, std::align_val_t align) {
     return user;
 }
 void* operator new[](std::size_t size, std::align_val_t align) { return operator new(size, align); }
-void operator delete(void* p) noexcept {
+COUNTED_ALLOCATION void operator delete(void* p) noexcept {
     if (p != nullptr) {
         char* block = static_cast<char*>(p) - 16;
         std::size_t size = 0;
@@ -168,6 +180,23 @@ std::vector<Ray> scattered(const std::vector<Sphere>& spheres) {
     return rays;
 }
 
+// 100,000 copies of one sphere in the middle of scene(1000), after it.
+constexpr std::size_t copies_scene = 101000;
+std::vector<Sphere> scene_of_copies() {
+    std::vector<Sphere> spheres = scene(1000);
+    spheres.resize(copies_scene, Sphere{{0.0F, 0.0F, 0.0F}, 1.0F});
+    return spheres;
+}
+
+// A slice of a set of rays: every 64th, 1,024 of 65,536.
+std::vector<Ray> every_64th(const std::vector<Ray>& rays) {
+    std::vector<Ray> slice;
+    for (std::size_t i = 0; i < rays.size(); i += 64) {
+        slice.push_back(rays[i]);
+    }
+    return slice;
+}
+
 double seconds_since(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
@@ -238,13 +267,14 @@ double median(std::vector<double> v) {
 
 void print_usage(std::FILE* stream) {
     std::fprintf(stream,
-                 "usage: tree_bench [--rounds N] [--largest M] [--json path]\n"
+                 "usage: tree_bench [--rounds N] [--largest M] [--json path] [--copies]\n"
                  "  Times the sphere tree beside Embree (when built with it) over scenes of 1 to\n"
                  "  1,048,576 spheres and prints a table.\n"
                  "options:\n"
                  "  --rounds N    interleaved rounds per figure, the median kept (default 5)\n"
                  "  --largest M   the largest scene, in spheres (default 1048576)\n"
                  "  --json path   also write the figures there, for docs/figures/draw_tree.py\n"
+                 "  --copies      only 100,000 copies of one sphere among 1,000 others, 1,024 rays\n"
                  "  -h, --help    print this help and exit\n");
 }
 
@@ -270,6 +300,7 @@ unsigned long parse_count(const char* text, unsigned long max) {
 int main(int argc, char** argv) {
     int rounds = 5;
     std::size_t largest = 1048576;
+    bool copies = false;
     const char* json = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
@@ -279,6 +310,11 @@ int main(int argc, char** argv) {
     }
     for (int i = 1; i < argc; i += 2) {
         const std::string option = argv[i];
+        if (option == "--copies") {
+            copies = true;
+            --i;  // takes no value
+            continue;
+        }
         if (option != "--rounds" && option != "--largest" && option != "--json") {
             return usage_error("unknown option " + option);
         }
@@ -307,15 +343,17 @@ int main(int argc, char** argv) {
         std::fprintf(out, "[\n");
     }
     bool first_row = true;
-    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays",
+    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays",
                 "tree", "tree_each", "tree_one", "loop_one", "loop_bat", "loop_each", "embree1", "embree16",
-                "occluded", "occ_each", "emb_occ16", "floor", "leaves", "hits");
-    for (const std::size_t m : {std::size_t{1}, std::size_t{64}, std::size_t{1024}, std::size_t{16384},
-                                std::size_t{262144}, std::size_t{1048576}}) {
+                "occluded", "occ_each", "emb_occ16", "set_up", "nodes", "filter", "leaves", "hits");
+    const std::vector<std::size_t> sizes =
+        copies ? std::vector<std::size_t>{copies_scene}
+               : std::vector<std::size_t>{1, 64, 1024, 16384, 262144, 1048576};
+    for (const std::size_t m : sizes) {
         if (m > largest) {
             break;
         }
-        const std::vector<Sphere> spheres = scene(m);
+        const std::vector<Sphere> spheres = copies ? scene_of_copies() : scene(m);
         // Step: builds, interleaved with Embree's, medians.
         std::vector<double> tree_build, embree_build;
         std::size_t bytes = 0;
@@ -335,7 +373,10 @@ int main(int argc, char** argv) {
         const EmbreeScene peer(device, spheres);
 #endif
         for (const char* set : {"camera", "scattered"}) {
-            const std::vector<Ray> rays = std::strcmp(set, "camera") == 0 ? camera(m) : scattered(spheres);
+            std::vector<Ray> rays = std::strcmp(set, "camera") == 0 ? camera(copies ? 1000 : m) : scattered(spheres);
+            if (copies) {
+                rays = every_64th(rays);
+            }
             const std::size_t n = rays.size();
             std::vector<Hit> hits(n);
             std::vector<std::size_t> index(n);
@@ -417,19 +458,31 @@ int main(int argc, char** argv) {
                 return per_ray(n, start);
             };
 #endif
-            // The floor: the same traversal, best fixed at the answer's t, no leaf tested.
+            // The batch's steps, each with those before it (the time split): set-up; the
+            // traversal, best fixed at the answer's t, no sphere tested; the leaves' box
+            // tests and float filter.  Trees that answer through the array have none.
             geometry::closest_hit(rays.data(), n, tree, 0.0F, far_t, hits.data(), index.data(), found.data());
             std::vector<double> answers(n);
             for (std::size_t i = 0; i < n; ++i) {
                 answers[i] = found[i] == 1 ? double{hits[i].t} : double{far_t};
             }
             std::size_t leaves = 0;
-            runs["floor"] = [&] {
-                const Clock::time_point start = Clock::now();
-                leaves = geometry::tree::leaves_reached(geometry::tree::Access::of(tree), rays.data(), n,
-                                                        0.0F, answers.data());
-                return per_ray(n, start);
-            };
+            std::size_t kept = 0;
+            const auto& data = geometry::tree::Access::of(tree);
+            using geometry::tree::Stage;
+            if (m > geometry::tree::array_crossover) {
+                for (const auto& [name, stage] : {std::pair<const char*, Stage>{"set_up", Stage::set_up},
+                                                  {"nodes", Stage::nodes}, {"filter", Stage::filter}}) {
+                    const Stage at = stage;
+                    runs[name] = [&, at] {
+                        const Clock::time_point start = Clock::now();
+                        const std::size_t count =
+                            geometry::tree::closest_hit_stage(data, rays.data(), n, 0.0F, answers.data(), at);
+                        (at == Stage::nodes ? leaves : kept) = count;
+                        return per_ray(n, start);
+                    };
+                }
+            }
             std::map<std::string, std::vector<double>> times;
             for (int round = 0; round < rounds; ++round) {
                 for (auto& [name, run] : runs) {
@@ -444,19 +497,24 @@ int main(int argc, char** argv) {
             const auto figure = [&](const char* name) {
                 return times.count(name) ? median(times[name]) : NAN;
             };
+            // Leaves per ray: reached by the groups or rays of the nodes stage.
             const double leaves_per_ray = static_cast<double>(leaves) / static_cast<double>(n);
             std::printf(
-                "%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f "
-                "%9zu\n",
+                "%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f "
+                "%9.1f %9zu\n",
                 m, set, figure("tree"), figure("tree_each"), figure("tree_one"), figure("loop_one"),
                 figure("loop_bat"), figure("loop_each"), figure("embree1"), figure("embree16"),
-                figure("occluded"), figure("occ_each"), figure("emb_occ16"), figure("floor"), leaves_per_ray,
-                hit_count);
+                figure("occluded"), figure("occ_each"), figure("emb_occ16"), figure("set_up"), figure("nodes"),
+                figure("filter"), leaves_per_ray, hit_count);
+            // Guard: `kept` only keeps the filter stage's work from being dropped.
+            if (kept == std::size_t{1} << 62) {
+                std::printf("%zu\n", kept);
+            }
             if (out != nullptr) {
                 std::fprintf(out, "%s{\"spheres\": %zu, \"rays\": \"%s\"", first_row ? "" : ",\n", m, set);
                 for (const char* name :
                      {"tree", "tree_each", "tree_one", "loop_one", "loop_bat", "loop_each", "embree1",
-                      "embree16", "occluded", "occ_each", "emb_occ16", "floor"}) {
+                      "embree16", "occluded", "occ_each", "emb_occ16", "set_up", "nodes", "filter"}) {
                     if (times.count(name)) {
                         std::fprintf(out, ", \"%s\": %.2f", name, figure(name));
                     }

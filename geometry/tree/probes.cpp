@@ -25,6 +25,127 @@ std::size_t leaves_reached_lanes(const TreeData& tree, const Ray* rays, std::siz
     return leaves_reached_many(tree, rays, n, t_min, best);
 }
 
+// A leaf of one ray for Stage::filter: the float filter over its spheres.
+struct FilterRayLeaf {
+    const TreeData& tree;
+    const Ray& ray;
+    double fixed;
+    std::size_t& kept;
+
+    double best() const { return fixed; }
+    bool visit(const Node& node, std::size_t j) {
+        const std::size_t lanes = hn::Lanes(DL());
+        HWY_ALIGN float survivors[leaf_most];
+        for (std::size_t k = 0; k < node.count[j]; k += lanes) {
+            const std::size_t here = node.count[j] - k < lanes ? node.count[j] - k : lanes;
+            kept += leaf_survivors(tree, ray, node.child[j] + k, here, survivors) ? 1U : 0U;
+        }
+        return false;
+    }
+};
+
+// A leaf of a group for Stage::nodes: counted.
+struct CountGroupLeaf {
+    double fixed;
+    std::size_t& kept;
+
+    double best() const { return fixed; }
+    bool visit(const Node& /* node */, std::size_t /* j */) {
+        ++kept;
+        return false;
+    }
+};
+
+// A leaf of a group for Stage::filter: its box against each ray, then the
+// float filter for each sphere against the block, as the batch takes them.
+struct FilterGroupLeaf {
+    const GroupLeaf<Want::nearest, detail::SameBound>& group;
+    std::size_t& kept;
+
+    double best() const { return group.best(); }
+    bool visit(const Node& node, std::size_t j) {
+        if (!group.any_ray_in_box(node, j)) {
+            return false;
+        }
+        const block::DW dw;
+        const geometry::HWY_NAMESPACE::Block& in = group.in;
+        for (std::size_t k = node.child[j]; k < node.child[j] + node.count[j]; ++k) {
+            const Sphere s = group.tree.sphere(k);
+            const auto fx = hn::Sub(block::VW(in.ox), hn::Set(dw, s.center.x));
+            const auto fy = hn::Sub(block::VW(in.oy), hn::Set(dw, s.center.y));
+            const auto fz = hn::Sub(block::VW(in.oz), hn::Set(dw, s.center.z));
+            const auto miss = geometry::HWY_NAMESPACE::certain_miss(dw, fx, fy, fz, block::VW(in.dx), block::VW(in.dy),
+                                                                    block::VW(in.dz), hn::Set(dw, s.radius * s.radius));
+            kept += hn::AllTrue(dw, miss) ? 0U : 1U;
+        }
+        return false;
+    }
+};
+
+std::size_t closest_hit_stage_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                                    const double* best, Stage stage) {
+    const std::size_t lanes = hn::Lanes(block::DW());
+    const block::DD dd;
+    const std::size_t vector = hn::Lanes(dd);
+    const detail::SameBound lower{t_min}, upper{std::numeric_limits<float>::infinity()};
+    std::size_t kept = 0;
+    for (std::size_t first = 0; first < n; first += lanes) {
+        const std::size_t count = n - first < lanes ? n - first : lanes;
+        HWY_ALIGN geometry::HWY_NAMESPACE::BlockRays b;
+        if (!block::load_rays(rays, first, count, lower, upper, b)) {
+            continue;
+        }
+        GroupSetup g;
+        if (!block_group(b, lower, tree.scale, g)) {
+            // Step: the rays one by one, as the batch takes them.
+            for (std::size_t i = 0; i < count; ++i) {
+                if (b.valid[i] == 0.0) {
+                    continue;
+                }
+                const RaySetup setup = ray_setup(rays[first + i], tree.scale, t_min);
+                if (stage == Stage::set_up) {
+                    kept += setup.near_row[0];
+                } else if (stage == Stage::nodes) {
+                    CountLeaf leaf{best[first + i], 0};
+                    traverse(tree, setup, leaf);
+                    kept += leaf.leaves;
+                } else {
+                    FilterRayLeaf leaf{tree, rays[first + i], best[first + i], kept};
+                    traverse(tree, setup, leaf);
+                }
+            }
+            continue;
+        }
+        // Step: the group, each ray's best fixed in its lane.
+        HWY_ALIGN RayTerms terms;
+        ray_terms(b, g, tree.scale, terms);
+        if (stage == Stage::set_up) {
+            kept += g.near_row[0];
+            continue;
+        }
+        HWY_ALIGN double fixed[geometry::HWY_NAMESPACE::block_lanes] = {};
+        for (std::size_t i = 0; i < count; ++i) {
+            fixed[i] = best[first + i];
+        }
+        block::Nearest nearest[2];
+        block::nothing_found(b, upper, nearest);
+        for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::parts(); ++k) {
+            nearest[k].t = hn::Load(dd, fixed + k * vector);
+        }
+        const geometry::HWY_NAMESPACE::Block in = block::float_rays(b);
+        GroupLeaf<Want::nearest, detail::SameBound> group{tree, b, in, g, terms, lower, nearest, 0.0};
+        group.bound = group.greatest_t();
+        if (stage == Stage::nodes) {
+            CountGroupLeaf leaf{group.bound, kept};
+            traverse(tree, g, leaf);
+        } else {
+            FilterGroupLeaf leaf{group, kept};
+            traverse(tree, g, leaf);
+        }
+    }
+    return kept;
+}
+
 std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
                                     std::size_t& groups) {
     constexpr double inf = std::numeric_limits<double>::infinity();
@@ -74,6 +195,12 @@ namespace geometry::tree {
 
 HWY_EXPORT(leaves_reached_lanes);
 HWY_EXPORT(group_test_faults_lanes);
+HWY_EXPORT(closest_hit_stage_lanes);
+
+std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best,
+                              Stage stage) {
+    return HWY_DYNAMIC_DISPATCH(closest_hit_stage_lanes)(tree, rays, n, t_min, best, stage);
+}
 
 std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
     return HWY_DYNAMIC_DISPATCH(leaves_reached_lanes)(tree, rays, n, t_min, best);

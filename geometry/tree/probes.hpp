@@ -15,6 +15,17 @@ namespace geometry::tree {
 // answer's t, known in advance) and no leaf tested; the leaves reached.
 std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best);
 
+// The batch closest_hit's steps, for the benchmark's time split: rays[i]
+// over (t_min, inf) in blocks as the batch takes them, each ray's best fixed
+// at best[i] (its answer's t, known in advance).  Stage set_up: the blocks
+// loaded, groups and each ray's terms formed; nodes: that and the
+// traversal, no leaf's sphere tested; filter: that and each leaf's box and
+// float filter against the rays, no exact root.  Returns a count that keeps
+// the work alive (for nodes, the leaves reached).
+enum class Stage { set_up, nodes, filter };
+std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best,
+                              Stage stage);
+
 // The group's slab test against its rays' own: rays[0..n) in blocks as the
 // batches take them, each block the batches would send down as a group
 // counted in `groups`; for each such block and every node of the tree, the
