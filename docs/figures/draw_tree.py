@@ -37,20 +37,32 @@ def number(row, key):
 
 def table(rows):
     print("| spheres | rays | tree batch | tree one-ray | loop one-ray | loop batch | rtcIntersect1 | rtcIntersect16 "
-          "| tree / Embree's best | floor: nodes alone | floor / Embree's best | leaves per ray "
-          "| occluded | rtcOccluded16 | occluded / Embree |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
+          "| batch / Embree's best | one-ray / Embree's best | occluded | rtcOccluded16 | occluded / Embree |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     for row in rows:
         cells = []
         for key in ("tree", "tree_one", "loop_one", "loop_bat", "embree1", "embree16"):
             value = number(row, key)
             cells.append("–" if value is None else f"{value:.1f}")
         best = min(v for v in (number(row, "embree1"), number(row, "embree16")) if v is not None)
-        ratio = row["tree"] / best
         occ = row["occluded"] / row["emb_occ16"]
         print(f"| {row['spheres']:,} | {row['rays']} | " + " | ".join(cells) +
-              f" | {ratio:.2f} | {row['floor']:.1f} | {row['floor'] / best:.2f} | {row['leaves_per_ray']:.1f}"
+              f" | {row['tree'] / best:.2f} | {row['tree_one'] / best:.2f}"
               f" | {row['occluded']:.1f} | {row['emb_occ16']:.1f} | {occ:.2f} |")
+    print()
+    # The batch's time split: each stage is timed with those before it.
+    print("| spheres | rays | set-up | nodes | leaves' box tests and float filter | exact roots and hits "
+          "| set-up and nodes / Embree's best | leaves per ray |")
+    print("|---|---|---|---|---|---|---|---|")
+    for row in rows:
+        stages = [number(row, key) for key in ("set_up", "nodes", "filter")]
+        if None in stages:
+            continue
+        set_up, nodes, filtered = stages
+        best = min(v for v in (number(row, "embree1"), number(row, "embree16")) if v is not None)
+        print(f"| {row['spheres']:,} | {row['rays']} | {set_up:.1f} | {nodes - set_up:.1f} | "
+              f"{filtered - nodes:.1f} | {row['tree'] - filtered:.1f} | {nodes / best:.2f} | "
+              f"{row['leaves_per_ray']:.1f} |")
     print()
     print("| spheres | tree build, ms | Embree set-up + rtcCommitScene, ms | ratio | bytes the tree keeps per sphere |")
     print("|---|---|---|---|---|")

@@ -2,15 +2,22 @@
 // spheres and up to 16 rays (two floats, then the byte 0..48 giving the
 // number of spheres, four floats a sphere, six a ray, least significant byte
 // first).  Spheres are repeated and scaled copies of the input's few too, so
-// that ties, shared centres and more than one leaf come up.  On every
-// Highway target the processor runs, forced in turn:
+// that ties, shared centres and more than one leaf come up; each ray is
+// followed by three a float away in direction, so that the batches send
+// them down as a group.  The tree is checked as built, and again with
+// spheres no ray can hit after the others, so that it is too large to
+// answer its batches through the array's.  On every Highway target the
+// processor runs, forced in turn:
 // - closest_hit over a SphereTree gives closest_hit over the array's bits:
 //   found, hit (untouched on 0) and index;
 // - occluded is 1 exactly where a hit is found;
 // - the batch closest_hit and occluded give the one-ray results.
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #if RAYSPHERE_BATCH_HIGHWAY
@@ -21,6 +28,7 @@
 
 #include "fuzz_input.hpp"
 #include "geometry/geometry.hpp"
+#include "geometry/tree/tree_data.hpp"
 
 namespace {
 
@@ -73,10 +81,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            float_from_bytes(data + at + 12)});
     }
     std::vector<Ray> rays;
-    for (; rays.size() < 16 && at + 24 <= size; at += 24) {
-        rays.push_back({{float_from_bytes(data + at), float_from_bytes(data + at + 4), float_from_bytes(data + at + 8)},
-                        {float_from_bytes(data + at + 12), float_from_bytes(data + at + 16),
-                         float_from_bytes(data + at + 20)}});
+    constexpr float up = std::numeric_limits<float>::infinity();
+    for (; rays.size() < 64 && at + 24 <= size; at += 24) {
+        const Ray ray{{float_from_bytes(data + at), float_from_bytes(data + at + 4), float_from_bytes(data + at + 8)},
+                      {float_from_bytes(data + at + 12), float_from_bytes(data + at + 16),
+                       float_from_bytes(data + at + 20)}};
+        const geometry::Vec3 d = ray.direction;
+        rays.push_back(ray);
+        rays.push_back({ray.origin, {std::nextafter(d.x, up), d.y, d.z}});
+        rays.push_back({ray.origin, {d.x, std::nextafter(d.y, up), d.z}});
+        rays.push_back({ray.origin, {d.x, d.y, std::nextafter(d.z, -up)}});
     }
     // Step: copies of the input's spheres, exact and scaled by powers of two
     // (exact too), so that ties and neighbours fill several leaves.
@@ -89,15 +103,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const geometry::SphereTree tree(spheres.data(), spheres.size());
     require(tree.size() == spheres.size(), "size() is m");
+    std::vector<Sphere> padded = spheres;
+    padded.resize(std::max(padded.size(), geometry::tree::array_crossover + 1), Sphere{{0.0F, 0.0F, 0.0F}, -1.0F});
+    const geometry::SphereTree large(padded.data(), padded.size());
 #if RAYSPHERE_BATCH_HIGHWAY
     const std::int64_t runnable = geometry::detail::batch_targets() & hwy::SupportedTargets();
     for (std::int64_t rest = runnable; rest != 0; rest &= rest - 1) {
         hwy::SetSupportedTargetsForTest(rest & -rest);
         check(spheres, rays, tree, t_min, t_max);
+        check(padded, rays, large, t_min, t_max);
     }
     hwy::SetSupportedTargetsForTest(0);
 #else
     check(spheres, rays, tree, t_min, t_max);
+    check(padded, rays, large, t_min, t_max);
 #endif
     return 0;
 }
