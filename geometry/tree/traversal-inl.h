@@ -18,13 +18,24 @@
 // lower bound is greater than the best t so far, never on equality, since a
 // lower index may tie.
 
-// A child waiting on the stack: an inner node (count 0) or a leaf.
-// `parent` and `slot` name the node that holds its box and its place there.
+// The loop and the leaves' steps compiled as one body (measured: out of
+// line, 25 % more time per scattered ray at 16,384 spheres).
+#ifndef GEOMETRY_TREE_INLINE
+#if defined(__GNUC__) || defined(__clang__)
+#define GEOMETRY_TREE_INLINE inline __attribute__((always_inline))
+#elif defined(_MSC_VER)
+#define GEOMETRY_TREE_INLINE __forceinline
+#else
+#define GEOMETRY_TREE_INLINE inline
+#endif
+#endif
+
+// A child waiting on the stack: an inner node (leaf 0, `node` its index) or
+// a leaf (leaf = 1 + its slot in `node`, the node that holds its box, its
+// first sphere and its count: read when it is popped).
 struct Pending {
-    std::uint32_t child;
-    std::uint32_t count;
-    std::uint32_t parent;
-    std::uint32_t slot;
+    std::uint32_t node;
+    std::uint32_t leaf;
     double key;
 };
 
@@ -65,7 +76,8 @@ inline void push_children(const Node* nodes, std::uint32_t parent, const Setup& 
             stack[at] = stack[at - 1];
             --at;
         }
-        stack[at] = Pending{node.child[j], node.count[j], parent, static_cast<std::uint32_t>(j), keys[j]};
+        stack[at] = node.count[j] == 0 ? Pending{node.child[j], 0, keys[j]}
+                                       : Pending{parent, static_cast<std::uint32_t>(j + 1), keys[j]};
 #if defined(__GNUC__) || defined(__clang__)
         // The node's four cache lines on their way while the rest is done
         // (measured: 10 to 25 % less time per scattered ray from 262,144 spheres).
@@ -85,22 +97,22 @@ inline void push_children(const Node* nodes, std::uint32_t parent, const Setup& 
 // leaf in slot j of `node` (node.child[j] the first, node.count[j] of them,
 // node.box its box) and returns true when nothing more is wanted.
 template <class Setup, class Leaf>
-inline void traverse(const TreeData& tree, const Setup& setup, Leaf& leaf) {
+GEOMETRY_TREE_INLINE void traverse(const TreeData& tree, const Setup& setup, Leaf& leaf) {
     Pending stack[stack_room];
     std::size_t top = 0;
-    stack[top++] = Pending{0, 0, 0, 0, -std::numeric_limits<double>::infinity()};
+    stack[top++] = Pending{0, 0, -std::numeric_limits<double>::infinity()};
     while (top > 0) {
         const Pending next = stack[--top];
         // Only strictly beyond the best: on equality a lower index may tie.
         if (next.key > leaf.best()) {
             continue;
         }
-        if (next.count > 0) {
-            if (leaf.visit(tree.nodes[next.parent], next.slot)) {
+        if (next.leaf > 0) {
+            if (leaf.visit(tree.nodes[next.node], next.leaf - 1)) {
                 return;
             }
         } else {
-            push_children(tree.nodes.data(), next.child, setup, leaf.best(), stack, top);
+            push_children(tree.nodes.data(), next.node, setup, leaf.best(), stack, top);
         }
     }
 }
@@ -112,8 +124,8 @@ struct NearestLeaf {
     float t_min, t_max;
     Nearest nearest;
 
-    double best() const { return nearest.t; }
-    bool visit(const Node& node, std::size_t j) {
+    GEOMETRY_TREE_INLINE double best() const { return nearest.t; }
+    GEOMETRY_TREE_INLINE bool visit(const Node& node, std::size_t j) {
         leaf_nearest(tree, ray, node.child[j], node.count[j], t_min, t_max, nearest);
         return false;
     }
@@ -126,8 +138,8 @@ struct AnyLeaf {
     float t_min, t_max;
     bool found;
 
-    double best() const { return double{t_max}; }
-    bool visit(const Node& node, std::size_t j) {
+    GEOMETRY_TREE_INLINE double best() const { return double{t_max}; }
+    GEOMETRY_TREE_INLINE bool visit(const Node& node, std::size_t j) {
         found = leaf_any(tree, ray, node.child[j], node.count[j], t_min, t_max);
         return found;
     }
@@ -139,8 +151,8 @@ struct CountLeaf {
     double fixed;
     std::size_t leaves;
 
-    double best() const { return fixed; }
-    bool visit(const Node& /* node */, std::size_t /* j */) {
+    GEOMETRY_TREE_INLINE double best() const { return fixed; }
+    GEOMETRY_TREE_INLINE bool visit(const Node& /* node */, std::size_t /* j */) {
         ++leaves;
         return false;
     }
