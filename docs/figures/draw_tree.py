@@ -23,6 +23,8 @@ ROUTINES = [
     ("embree1", "Embree 3 BVH, rtcIntersect1", "#2e8b57", True),
 ]
 SETS = ["camera", "scattered"]
+# geometry/tree/tree_data.hpp: up to this many spheres the tree answers its batches through the array's.
+ARRAY_CROSSOVER = 256
 
 
 def load(path):
@@ -72,11 +74,14 @@ def table(rows):
         print(f"| {row['spheres']:,} | {row['build_ms']:.3f} | {row['embree_build_ms']:.3f} | "
               f"{row['build_ms'] / row['embree_build_ms']:.2f} | {row['bytes_per_sphere']:.1f} |")
     print()
+    # Up to the crossover (256 spheres) the tree's batch is the array's own.
     for name in SETS:
-        loop = [(r["spheres"], r["loop_bat"], r["tree"]) for r in rows if r["rays"] == name and "loop_bat" in r]
+        loop = [(r["spheres"], r["loop_bat"], r["tree"]) for r in rows
+                if r["rays"] == name and "loop_bat" in r and r["spheres"] > ARRAY_CROSSOVER]
         faster = [m for m, l, t in loop if t < l]
-        print(f"{name}: the tree batch beats the array batch from {faster[0]:,} spheres" if faster else
-              f"{name}: the array batch is faster at every size measured")
+        print(f"{name}: above {ARRAY_CROSSOVER} spheres, the tree's own batch beats the array batch from "
+              f"{faster[0]:,} spheres" if faster else
+              f"{name}: above {ARRAY_CROSSOVER} spheres, the array batch is faster at every size measured")
 
 
 def svg(rows):
