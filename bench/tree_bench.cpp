@@ -343,9 +343,10 @@ int main(int argc, char** argv) {
         std::fprintf(out, "[\n");
     }
     bool first_row = true;
-    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres", "rays",
-                "tree", "tree_each", "tree_one", "loop_one", "loop_bat", "loop_each", "embree1", "embree16",
-                "occluded", "occ_each", "emb_occ16", "set_up", "nodes", "filter", "leaves", "hits");
+    std::printf("%9s %-9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s %9s\n", "spheres",
+                "rays", "tree", "tree_each", "tree_one", "loop_one", "loop_bat", "loop_each", "embree1",
+                "embree16", "occluded", "occ_each", "emb_occ16", "set_up", "nodes", "filter", "leaves",
+                "hits");
     const std::vector<std::size_t> sizes =
         copies ? std::vector<std::size_t>{copies_scene}
                : std::vector<std::size_t>{1, 64, 1024, 16384, 262144, 1048576};
@@ -373,7 +374,8 @@ int main(int argc, char** argv) {
         const EmbreeScene peer(device, spheres);
 #endif
         for (const char* set : {"camera", "scattered"}) {
-            std::vector<Ray> rays = std::strcmp(set, "camera") == 0 ? camera(copies ? 1000 : m) : scattered(spheres);
+            std::vector<Ray> rays =
+                std::strcmp(set, "camera") == 0 ? camera(copies ? 1000 : m) : scattered(spheres);
             if (copies) {
                 rays = every_64th(rays);
             }
@@ -472,7 +474,8 @@ int main(int argc, char** argv) {
             using geometry::tree::Stage;
             if (m > geometry::tree::array_crossover) {
                 for (const auto& [name, stage] : {std::pair<const char*, Stage>{"set_up", Stage::set_up},
-                                                  {"nodes", Stage::nodes}, {"filter", Stage::filter}}) {
+                                                  {"nodes", Stage::nodes},
+                                                  {"filter", Stage::filter}}) {
                     const Stage at = stage;
                     runs[name] = [&, at] {
                         const Clock::time_point start = Clock::now();
@@ -500,12 +503,13 @@ int main(int argc, char** argv) {
             // Leaves per ray: reached by the groups or rays of the nodes stage.
             const double leaves_per_ray = static_cast<double>(leaves) / static_cast<double>(n);
             std::printf(
-                "%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f "
+                "%9zu %-9s %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f %9.1f "
+                "%9.1f "
                 "%9.1f %9zu\n",
                 m, set, figure("tree"), figure("tree_each"), figure("tree_one"), figure("loop_one"),
                 figure("loop_bat"), figure("loop_each"), figure("embree1"), figure("embree16"),
-                figure("occluded"), figure("occ_each"), figure("emb_occ16"), figure("set_up"), figure("nodes"),
-                figure("filter"), leaves_per_ray, hit_count);
+                figure("occluded"), figure("occ_each"), figure("emb_occ16"), figure("set_up"),
+                figure("nodes"), figure("filter"), leaves_per_ray, hit_count);
             // Guard: `kept` only keeps the filter stage's work from being dropped.
             if (kept == std::size_t{1} << 62) {
                 std::printf("%zu\n", kept);

@@ -263,7 +263,8 @@ HWY_INLINE lanes::Block float_rays(const BlockRays& b) {
 // What the block found, into `out`: for Want::any only row 0 (the index, -1
 // for none), else every row (nearest_hit).
 template <Want want>
-HWY_INLINE void block_answers(const BlockRays& b, const Nearest (&nearest)[2], double (&out)[8][block_lanes]) {
+HWY_INLINE void block_answers(const BlockRays& b, const Nearest (&nearest)[2],
+                              double (&out)[8][block_lanes]) {
     const DD dd;
     const std::size_t vector = hn::Lanes(dd);
     for (std::size_t k = 0; k < lanes::parts(); ++k) {

@@ -84,7 +84,9 @@ HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, 
     const VD upper = nearest.t;
     const VD index = hn::Set(dd, static_cast<double>(j));
     const MD lower_index = hn::Lt(index, VD(nearest.index));
-    const auto before = [&](VD t) { return hn::Or(hn::Lt(t, upper), hn::And(hn::Eq(t, upper), lower_index)); };
+    const auto before = [&](VD t) {
+        return hn::Or(hn::Lt(t, upper), hn::And(hn::Eq(t, upper), lower_index));
+    };
     const MD near_in = hn::And(real, hn::And(hn::Lt(lower, near), before(near)));
     const MD far_in = hn::AndNot(near_in, hn::And(real, hn::And(hn::Lt(lower, far), before(far))));
     const MD found = hn::Or(near_in, far_in);

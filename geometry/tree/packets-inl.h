@@ -72,7 +72,8 @@ HWY_INLINE void ray_terms(const geometry::HWY_NAMESPACE::BlockRays& b, const Gro
         for (std::size_t i = 0; i < 3; ++i) {
             // A ray that cannot find a hit may divide by zero here: its lane is never read.
             const block::VD o = hn::Load(dd, b.wide[i] + first);
-            hn::Store(hn::Div(hn::Set(dd, 1.0), hn::Load(dd, b.wide[3 + i] + first)), dd, terms.inv[i] + first);
+            hn::Store(hn::Div(hn::Set(dd, 1.0), hn::Load(dd, b.wide[3 + i] + first)), dd,
+                      terms.inv[i] + first);
             const block::VD below = hn::Add(o, sigma), above = hn::Sub(o, sigma);
             const bool negative = g.near_row[i] != i;
             hn::Store(negative ? above : below, dd, terms.near_offset[i] + first);
@@ -133,7 +134,8 @@ struct GroupLeaf {
                 const auto near_plane = hn::Set(dd, double{node.box[g.near_row[i]][j]});
                 const auto far_plane = hn::Set(dd, double{node.box[g.far_row[i]][j]});
                 const auto inv = hn::Load(dd, terms.inv[i] + first);
-                const auto near = hn::Mul(hn::Sub(near_plane, hn::Load(dd, terms.near_offset[i] + first)), inv);
+                const auto near =
+                    hn::Mul(hn::Sub(near_plane, hn::Load(dd, terms.near_offset[i] + first)), inv);
                 const auto far = hn::Mul(hn::Sub(far_plane, hn::Load(dd, terms.far_offset[i] + first)), inv);
                 entry = hn::IfThenElse(hn::Gt(near, entry), near, entry);
                 exit = hn::IfThenElse(hn::Lt(far, exit), far, exit);
@@ -193,7 +195,8 @@ HWY_INLINE void group_rays(const TreeData& tree, const Ray* rays, std::size_t n,
                            Hit* hits, std::size_t* index, int* found) {
     const std::size_t lanes = hn::Lanes(block::DW());
     HWY_ALIGN geometry::HWY_NAMESPACE::BlockRays b;
-    HWY_ALIGN double out[8][geometry::HWY_NAMESPACE::block_lanes] = {};  // rows 1-7 read only where row 0 found
+    HWY_ALIGN double out[8][geometry::HWY_NAMESPACE::block_lanes] =
+        {};  // rows 1-7 read only where row 0 found
     for (std::size_t first = 0; first < n; first += lanes) {
         const std::size_t count = n - first < lanes ? n - first : lanes;
         // A block where no ray can find a hit meets no sphere.
@@ -207,8 +210,9 @@ HWY_INLINE void group_rays(const TreeData& tree, const Ray* rays, std::size_t n,
         if (!block_group(b, t_min, tree.scale, g)) {
             // Step: rays that do not travel together go one by one.
             for (std::size_t i = first; i < first + count; ++i) {
-                found[i] = want == Want::nearest ? closest_one(tree, rays[i], t_min[i], t_max[i], hits[i], index[i])
-                                                 : occluded_one(tree, rays[i], t_min[i], t_max[i]);
+                found[i] = want == Want::nearest
+                               ? closest_one(tree, rays[i], t_min[i], t_max[i], hits[i], index[i])
+                               : occluded_one(tree, rays[i], t_min[i], t_max[i]);
             }
             continue;
         }

@@ -74,8 +74,9 @@ struct FilterGroupLeaf {
             const auto fx = hn::Sub(block::VW(in.ox), hn::Set(dw, s.center.x));
             const auto fy = hn::Sub(block::VW(in.oy), hn::Set(dw, s.center.y));
             const auto fz = hn::Sub(block::VW(in.oz), hn::Set(dw, s.center.z));
-            const auto miss = geometry::HWY_NAMESPACE::certain_miss(dw, fx, fy, fz, block::VW(in.dx), block::VW(in.dy),
-                                                                    block::VW(in.dz), hn::Set(dw, s.radius * s.radius));
+            const auto miss =
+                geometry::HWY_NAMESPACE::certain_miss(dw, fx, fy, fz, block::VW(in.dx), block::VW(in.dy),
+                                                      block::VW(in.dz), hn::Set(dw, s.radius * s.radius));
             kept += hn::AllTrue(dw, miss) ? 0U : 1U;
         }
         return false;
@@ -156,7 +157,8 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
         const std::size_t count = n - first < lanes ? n - first : lanes;
         // Step: the block as the batches load it, and its group if it is one.
         HWY_ALIGN geometry::HWY_NAMESPACE::BlockRays b;
-        if (!block::load_rays(rays, first, count, detail::SameBound{t_min}, detail::SameBound{std::numeric_limits<float>::infinity()}, b)) {
+        if (!block::load_rays(rays, first, count, detail::SameBound{t_min},
+                              detail::SameBound{std::numeric_limits<float>::infinity()}, b)) {
             continue;
         }
         GroupSetup g;
@@ -173,7 +175,8 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                     continue;
                 }
                 HWY_ALIGN double keys[tree_width];
-                std::uint32_t visits = node_slabs(node, ray_setup(rays[first + i], tree.scale, t_min), inf, keys);
+                std::uint32_t visits =
+                    node_slabs(node, ray_setup(rays[first + i], tree.scale, t_min), inf, keys);
                 faults += hwy::PopCount(visits & ~group_visits);
                 visits &= group_visits;
                 while (visits != 0) {
@@ -197,12 +200,13 @@ HWY_EXPORT(leaves_reached_lanes);
 HWY_EXPORT(group_test_faults_lanes);
 HWY_EXPORT(closest_hit_stage_lanes);
 
-std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best,
-                              Stage stage) {
+std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                              const double* best, Stage stage) {
     return HWY_DYNAMIC_DISPATCH(closest_hit_stage_lanes)(tree, rays, n, t_min, best, stage);
 }
 
-std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                           const double* best) {
     return HWY_DYNAMIC_DISPATCH(leaves_reached_lanes)(tree, rays, n, t_min, best);
 }
 

@@ -13,7 +13,8 @@ namespace geometry::tree {
 
 // The benchmark's floor: rays[i]'s traversal with best fixed at best[i] (the
 // answer's t, known in advance) and no leaf tested; the leaves reached.
-std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best);
+std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                           const double* best);
 
 // The batch closest_hit's steps, for the benchmark's time split: rays[i]
 // over (t_min, inf) in blocks as the batch takes them, each ray's best fixed
@@ -23,8 +24,8 @@ std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n,
 // float filter against the rays, no exact root.  Returns a count that keeps
 // the work alive (for nodes, the leaves reached).
 enum class Stage { set_up, nodes, filter };
-std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best,
-                              Stage stage);
+std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                              const double* best, Stage stage);
 
 // The group's slab test against its rays' own: rays[0..n) in blocks as the
 // batches take them, each block the batches would send down as a group

@@ -4,19 +4,20 @@
 
 #include "geometry/records.hpp"
 #include "geometry/spheres/validity.hpp"
-#include "geometry/tree/ray_setup.hpp"
 #include "geometry/tree/probes.hpp"
+#include "geometry/tree/ray_setup.hpp"
 #include "geometry/tree/tree_data.hpp"
 #include "geometry/tree/tree_plain.hpp"
 
 namespace geometry::tree {
 
-std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best) {
+std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                           const double* best) {
     return plain::leaves_reached_many(tree, rays, n, t_min, best);
 }
 
-std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min, const double* best,
-                              Stage stage) {
+std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
+                              const double* best, Stage stage) {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < n; ++i) {
         // Guard: a ray the loop cannot trace has no set-up.

@@ -83,9 +83,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<Ray> rays;
     constexpr float up = std::numeric_limits<float>::infinity();
     for (; rays.size() < 64 && at + 24 <= size; at += 24) {
-        const Ray ray{{float_from_bytes(data + at), float_from_bytes(data + at + 4), float_from_bytes(data + at + 8)},
-                      {float_from_bytes(data + at + 12), float_from_bytes(data + at + 16),
-                       float_from_bytes(data + at + 20)}};
+        const Ray ray{
+            {float_from_bytes(data + at), float_from_bytes(data + at + 4), float_from_bytes(data + at + 8)},
+            {float_from_bytes(data + at + 12), float_from_bytes(data + at + 16),
+             float_from_bytes(data + at + 20)}};
         const geometry::Vec3 d = ray.direction;
         rays.push_back(ray);
         rays.push_back({ray.origin, {std::nextafter(d.x, up), d.y, d.z}});
@@ -104,7 +105,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const geometry::SphereTree tree(spheres.data(), spheres.size());
     require(tree.size() == spheres.size(), "size() is m");
     std::vector<Sphere> padded = spheres;
-    padded.resize(std::max(padded.size(), geometry::tree::array_crossover + 1), Sphere{{0.0F, 0.0F, 0.0F}, -1.0F});
+    padded.resize(std::max(padded.size(), geometry::tree::array_crossover + 1),
+                  Sphere{{0.0F, 0.0F, 0.0F}, -1.0F});
     const geometry::SphereTree large(padded.data(), padded.size());
 #if RAYSPHERE_BATCH_HIGHWAY
     const std::int64_t runnable = geometry::detail::batch_targets() & hwy::SupportedTargets();

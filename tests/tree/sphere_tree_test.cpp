@@ -313,12 +313,12 @@ TEST(Tree, RaysThatTravelTogetherAreTheLoops) {
         }
     };
     std::vector<Ray> rays;
-    fan({0.1F, 0.2F, -30.0F}, {0.0F, 0.0F, 1.0F}, 0.004F, 5, rays);       // outside, across the axes
-    fan({0.1F, 0.2F, -30.0F}, {0.1F, 0.15F, 1.0F}, 0.002F, 4, rays);      // outside, one octant
-    fan(inside.center, {0.3F, -0.6F, 0.7F}, 0.01F, 4, rays);              // from a centre
-    fan(on, {0.2F, 1.0F, 0.3F}, 0.01F, 3, rays);                         // from a surface, outward
-    fan(on, {0.2F, -1.0F, 0.3F}, 0.01F, 3, rays);                        // and inward
-    for (const float x : {-2.0F, -1.0F, -0.0F, 0.0F, 1.0F, 2.0F}) {       // through -0 and +0
+    fan({0.1F, 0.2F, -30.0F}, {0.0F, 0.0F, 1.0F}, 0.004F, 5, rays);   // outside, across the axes
+    fan({0.1F, 0.2F, -30.0F}, {0.1F, 0.15F, 1.0F}, 0.002F, 4, rays);  // outside, one octant
+    fan(inside.center, {0.3F, -0.6F, 0.7F}, 0.01F, 4, rays);          // from a centre
+    fan(on, {0.2F, 1.0F, 0.3F}, 0.01F, 3, rays);                      // from a surface, outward
+    fan(on, {0.2F, -1.0F, 0.3F}, 0.01F, 3, rays);                     // and inward
+    for (const float x : {-2.0F, -1.0F, -0.0F, 0.0F, 1.0F, 2.0F}) {   // through -0 and +0
         for (int k = 0; k < 4; ++k) {
             rays.push_back({{0.0F, 0.0F, -20.0F}, {x * 1e-3F, 0.01F * static_cast<float>(k), 1.0F}});
         }
@@ -356,22 +356,24 @@ TEST(Tree, GroupTestKeepsEveryChildItsRaysVisit) {
         std::vector<Ray> rays;
         std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
         for (int fan = 0; fan < 24; ++fan) {
-            const Vec3 origin = scaled({unit(rng), unit(rng), unit(rng)}, extent * (fan % 2 == 0 ? 0.5F : 3.0F));
+            const Vec3 origin =
+                scaled({unit(rng), unit(rng), unit(rng)}, extent * (fan % 2 == 0 ? 0.5F : 3.0F));
             const Vec3 axis = {unit(rng), unit(rng), unit(rng)};
             const Sphere& s = spheres[static_cast<std::size_t>(fan) * 97];
             for (int k = 0; k < 16; ++k) {
                 const float u = 0.01F * static_cast<float>(k % 4), v = 0.01F * static_cast<float>(k / 4);
                 const Vec3 d = {axis.x + u, axis.y + v, axis.z};
                 switch (fan % 3) {
-                case 0:  // a fan
-                    rays.push_back({origin, d});
-                    break;
-                case 1:  // parallel rays from a grid of origins
-                    rays.push_back({{origin.x + u * extent, origin.y + v * extent, origin.z}, axis});
-                    break;
-                default:  // along the face x = a sphere's least x, across its box
-                    rays.push_back({{s.center.x - s.radius, s.center.y - 2 * s.radius + v, origin.z}, {1e-6F, 0.02F + u, 1.0F}});
-                    break;
+                    case 0:  // a fan
+                        rays.push_back({origin, d});
+                        break;
+                    case 1:  // parallel rays from a grid of origins
+                        rays.push_back({{origin.x + u * extent, origin.y + v * extent, origin.z}, axis});
+                        break;
+                    default:  // along the face x = a sphere's least x, across its box
+                        rays.push_back({{s.center.x - s.radius, s.center.y - 2 * s.radius + v, origin.z},
+                                        {1e-6F, 0.02F + u, 1.0F}});
+                        break;
                 }
             }
         }
