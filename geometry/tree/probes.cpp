@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <limits>
+#include <vector>
 
 #include "geometry/records.hpp"
 #include "geometry/spheres/validity.hpp"
@@ -166,6 +167,17 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
             continue;
         }
         ++groups;
+        // Step: the leaves' test in lanes for each ray alone: the block with
+        // only that ray valid, nothing found yet.
+        HWY_ALIGN RayTerms terms;
+        ray_terms(b, g, tree.scale, terms);
+        const geometry::HWY_NAMESPACE::Block in = block::float_rays(b);
+        std::vector<geometry::HWY_NAMESPACE::BlockRays> alone(count, b);
+        for (std::size_t i = 0; i < count; ++i) {
+            for (std::size_t k = 0; k < lanes; ++k) {
+                alone[i].valid[k] = k == i ? b.valid[k] : 0.0;
+            }
+        }
         // Step: every node, the group's test against each valid ray's own.
         for (const Node& node : tree.nodes) {
             HWY_ALIGN double group_keys[tree_width];
@@ -177,6 +189,27 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                 HWY_ALIGN double keys[tree_width];
                 std::uint32_t visits =
                     node_slabs(node, ray_setup(rays[first + i], tree.scale, t_min), inf, keys);
+                // Each leaf the ray visits passes the leaves' test with the ray
+                // alone and its best at its own key: the same steps give the same entry.
+                for (std::uint32_t own = visits; own != 0; own &= own - 1) {
+                    const auto j = static_cast<std::size_t>(lowest_bit(own));
+                    if (node.count[j] == 0) {
+                        continue;
+                    }
+                    HWY_ALIGN double best[geometry::HWY_NAMESPACE::block_lanes];
+                    for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::block_lanes; ++k) {
+                        best[k] = k == i ? keys[j] : inf;
+                    }
+                    block::Nearest nearest[2];
+                    block::nothing_found(alone[i], detail::SameBound{std::numeric_limits<float>::infinity()},
+                                         nearest);
+                    for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::parts(); ++k) {
+                        nearest[k].t = hn::Load(block::DD(), best + k * hn::Lanes(block::DD()));
+                    }
+                    const GroupLeaf<Want::nearest, detail::SameBound> leaf{
+                        tree, alone[i], in, g, terms, detail::SameBound{t_min}, nearest, inf};
+                    faults += leaf.any_ray_in_box(node, j) ? 0U : 1U;
+                }
                 faults += hwy::PopCount(visits & ~group_visits);
                 visits &= group_visits;
                 while (visits != 0) {
