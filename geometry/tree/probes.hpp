@@ -33,8 +33,9 @@ std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t
 // children one of its rays' own test visits (best +inf) that the group's
 // test drops, or keys lower than the group's, and the leaves among them that
 // the leaves' test in lanes (GroupLeaf::any_ray_in_box) passes over for
-// that ray alone with its best at its own key for the leaf.  0 where the group's test holds each ray's; 0 groups
-// without Highway, where no batch groups rays.
+// that ray alone with its best at its own key for the leaf.  0 where the
+// group's test holds each ray's; 0 groups without Highway, where no batch
+// groups rays.
 std::size_t group_test_faults(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
                               std::size_t& groups);
 
