@@ -21,11 +21,6 @@
 HWY_BEFORE_NAMESPACE();
 namespace geometry::tree::HWY_NAMESPACE {
 
-std::size_t leaves_reached_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                                 const double* best) {
-    return leaves_reached_many(tree, rays, n, t_min, best);
-}
-
 // A leaf of one ray for Stage::filter: the float filter over its spheres.
 struct FilterRayLeaf {
     const TreeData& tree;
@@ -41,18 +36,6 @@ struct FilterRayLeaf {
             const std::size_t here = node.count[j] - k < lanes ? node.count[j] - k : lanes;
             kept += leaf_survivors(tree, ray, node.child[j] + k, here, survivors) ? 1U : 0U;
         }
-        return false;
-    }
-};
-
-// A leaf of a group for Stage::nodes: counted.
-struct CountGroupLeaf {
-    double fixed;
-    std::size_t& kept;
-
-    double best() const { return fixed; }
-    bool visit(const Node& /* node */, std::size_t /* j */) {
-        ++kept;
         return false;
     }
 };
@@ -138,8 +121,9 @@ std::size_t closest_hit_stage_lanes(const TreeData& tree, const Ray* rays, std::
         GroupLeaf<Want::nearest, detail::SameBound> group{tree, b, in, g, terms, lower, nearest, 0.0};
         group.bound = group.greatest_t();
         if (stage == Stage::nodes) {
-            CountGroupLeaf leaf{group.bound, kept};
+            CountLeaf leaf{group.bound, 0};
             traverse(tree, g, leaf);
+            kept += leaf.leaves;
         } else {
             FilterGroupLeaf leaf{group, kept};
             traverse(tree, g, leaf);
@@ -229,18 +213,12 @@ HWY_AFTER_NAMESPACE();
 #if HWY_ONCE
 namespace geometry::tree {
 
-HWY_EXPORT(leaves_reached_lanes);
 HWY_EXPORT(group_test_faults_lanes);
 HWY_EXPORT(closest_hit_stage_lanes);
 
 std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
                               const double* best, Stage stage) {
     return HWY_DYNAMIC_DISPATCH(closest_hit_stage_lanes)(tree, rays, n, t_min, best, stage);
-}
-
-std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                           const double* best) {
-    return HWY_DYNAMIC_DISPATCH(leaves_reached_lanes)(tree, rays, n, t_min, best);
 }
 
 std::size_t group_test_faults(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,

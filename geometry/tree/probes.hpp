@@ -11,11 +11,6 @@
 
 namespace geometry::tree {
 
-// The benchmark's floor: rays[i]'s traversal with best fixed at best[i] (the
-// answer's t, known in advance) and no leaf tested; the leaves reached.
-std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                           const double* best);
-
 // The batch closest_hit's steps, for the benchmark's time split: rays[i]
 // over (t_min, inf) in blocks as the batch takes them, each ray's best fixed
 // at best[i] (its answer's t, known in advance).  Stage set_up: the blocks

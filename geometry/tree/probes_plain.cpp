@@ -11,11 +11,6 @@
 
 namespace geometry::tree {
 
-std::size_t leaves_reached(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                           const double* best) {
-    return plain::leaves_reached_many(tree, rays, n, t_min, best);
-}
-
 std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
                               const double* best, Stage stage) {
     std::size_t kept = 0;

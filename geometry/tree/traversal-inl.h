@@ -145,8 +145,8 @@ struct AnyLeaf {
     }
 };
 
-// The benchmark's floor: the leaves reached with best fixed at a t known in
-// advance (the answer's) and no sphere tested.
+// The benchmark's time split (tree/probes.cpp): the leaves reached with best
+// fixed at a t known in advance (the answer's) and no sphere tested.
 struct CountLeaf {
     double fixed;
     std::size_t leaves;
@@ -202,18 +202,4 @@ inline void occluded_each(const TreeData& tree, const Ray* rays, std::size_t n, 
     for (std::size_t i = 0; i < n; ++i) {
         found[i] = occluded_one(tree, rays[i], t_min[i], t_max[i]);
     }
-}
-
-// The benchmark's floor for rays[i] with best fixed at best[i]: the leaves reached.
-inline std::size_t leaves_reached_many(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
-                                       const double* best) {
-    std::size_t leaves = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (detail::valid_ray(rays[i])) {
-            CountLeaf leaf{best[i], 0};
-            traverse(tree, ray_setup(rays[i], tree.scale, t_min), leaf);
-            leaves += leaf.leaves;
-        }
-    }
-    return leaves;
 }
