@@ -16,20 +16,37 @@ namespace geometry {
 
 namespace {
 
-// A batch over a small tree: its rays in whole blocks of array_block through
-// the array's batch over the caller's spheres (the same bits: the tree's
-// answer is the loop's), the rest through the traversal.
-// through_array(spheres, head) runs the first head rays, through_tree(head)
-// the others.
-template <class ThroughArray, class ThroughTree>
-void small_or_tree(const tree::TreeData& tree, std::size_t n, ThroughArray through_array,
-                   ThroughTree through_tree) {
-    const std::size_t head = tree.m <= tree::array_crossover_of_build() ? n - n % tree::array_block : 0;
-    // Guard: a large tree, or no whole block: the traversal alone.
+// A batch over a small tree: its rays in whole blocks of array_block
+// through the array's batch over the caller's spheres (the same bits: the
+// tree's answer is the loop's), the rest through the traversal.  The number
+// of rays the array's batch takes; 0 for a large tree, or no whole block.
+std::size_t through_array(const tree::TreeData& tree, std::size_t n) {
+    return tree.m <= tree::array_crossover_of_build() ? n - n % tree::array_block : 0;
+}
+
+// The bounds of the rays from `head` on: one for every ray, or each ray's own.
+float from(float bound, std::size_t /* head */) { return bound; }
+const float* from(const float* bound, std::size_t head) { return bound + head; }
+
+template <class Bound>
+void closest_batch(const Ray* rays, std::size_t n, const tree::TreeData& tree, Bound t_min, Bound t_max,
+                   Hit* hits, std::size_t* index, int* found) {
+    const std::size_t head = through_array(tree, n);
     if (head > 0) {
-        through_array(tree.caller.data(), head);
+        closest_hit(rays, head, tree.caller.data(), tree.m, t_min, t_max, hits, index, found);
     }
-    through_tree(head);
+    tree::closest_hit_dispatch(tree, rays + head, n - head, from(t_min, head), from(t_max, head), hits + head,
+                               index + head, found + head);
+}
+
+template <class Bound>
+void occluded_batch(const Ray* rays, std::size_t n, const tree::TreeData& tree, Bound t_min, Bound t_max,
+                    int* found) {
+    const std::size_t head = through_array(tree, n);
+    if (head > 0) {
+        occluded(rays, head, tree.caller.data(), tree.m, t_min, t_max, found);
+    }
+    tree::occluded_dispatch(tree, rays + head, n - head, from(t_min, head), from(t_max, head), found + head);
 }
 
 // A small tree keeps the caller's spheres as given, for the array's batch:
@@ -80,30 +97,12 @@ int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max
 
 void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, Hit* hits,
                  std::size_t* index, int* found) {
-    const tree::TreeData& data = tree::Access::of(tree);
-    small_or_tree(
-        data, n,
-        [&](const Sphere* spheres, std::size_t head) {
-            closest_hit(rays, head, spheres, data.m, t_min, t_max, hits, index, found);
-        },
-        [&](std::size_t head) {
-            tree::closest_hit_dispatch(data, rays + head, n - head, t_min, t_max, hits + head, index + head,
-                                       found + head);
-        });
+    closest_batch(rays, n, tree::Access::of(tree), t_min, t_max, hits, index, found);
 }
 
 void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min,
                  const float* t_max, Hit* hits, std::size_t* index, int* found) {
-    const tree::TreeData& data = tree::Access::of(tree);
-    small_or_tree(
-        data, n,
-        [&](const Sphere* spheres, std::size_t head) {
-            closest_hit(rays, head, spheres, data.m, t_min, t_max, hits, index, found);
-        },
-        [&](std::size_t head) {
-            tree::closest_hit_dispatch(data, rays + head, n - head, t_min + head, t_max + head, hits + head,
-                                       index + head, found + head);
-        });
+    closest_batch(rays, n, tree::Access::of(tree), t_min, t_max, hits, index, found);
 }
 
 int occluded(const Ray& ray, const SphereTree& tree, float t_min, float t_max) {
@@ -111,28 +110,12 @@ int occluded(const Ray& ray, const SphereTree& tree, float t_min, float t_max) {
 }
 
 void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, int* found) {
-    const tree::TreeData& data = tree::Access::of(tree);
-    small_or_tree(
-        data, n,
-        [&](const Sphere* spheres, std::size_t head) {
-            occluded(rays, head, spheres, data.m, t_min, t_max, found);
-        },
-        [&](std::size_t head) {
-            tree::occluded_dispatch(data, rays + head, n - head, t_min, t_max, found + head);
-        });
+    occluded_batch(rays, n, tree::Access::of(tree), t_min, t_max, found);
 }
 
 void occluded(const Ray* rays, std::size_t n, const SphereTree& tree, const float* t_min, const float* t_max,
               int* found) {
-    const tree::TreeData& data = tree::Access::of(tree);
-    small_or_tree(
-        data, n,
-        [&](const Sphere* spheres, std::size_t head) {
-            occluded(rays, head, spheres, data.m, t_min, t_max, found);
-        },
-        [&](std::size_t head) {
-            tree::occluded_dispatch(data, rays + head, n - head, t_min + head, t_max + head, found + head);
-        });
+    occluded_batch(rays, n, tree::Access::of(tree), t_min, t_max, found);
 }
 
 }  // namespace geometry
