@@ -19,11 +19,10 @@ namespace geometry::tree {
 // the group's slabs hold too many boxes for the group to pay.
 constexpr double group_spread = 0.125;
 
-struct GroupSetup {
-    double inv_lo[3], inv_hi[3];           // the least and the greatest of the rays' 1/d_i (one sign)
-    double near_offset[3], far_offset[3];  // as RaySetup's, from the extreme origins and the widest sigma
-    std::size_t near_row[3], far_row[3];   // the box rows of the near and far planes (Node::box)
-    double t_min;                          // the least of the rays' t_min
+// The planes' offsets as RaySetup's, from the extreme origins and the widest sigma.
+struct GroupSetup : SlabPlanes {
+    double inv_lo[3], inv_hi[3];  // the least and the greatest of the rays' 1/d_i (one sign)
+    double t_min;                 // the least of the rays' t_min
 };
 
 // The group of rays whose components lie in [o_lo, o_hi] and [d_lo, d_hi]
@@ -54,7 +53,6 @@ inline bool group_setup(const float (&o_lo)[3], const float (&o_hi)[3], const fl
     // than any ray's, since each step rounds monotonically.
     const double sigma = pad_factor * (reach + scale);
     for (std::size_t c = 0; c < 3; ++c) {
-        const bool negative = d_hi[c] < 0.0F;
         // Step: 1/d at the extremes bound every ray's 1/d: division rounds monotonically.
         const double at_lo = 1.0 / double{d_lo[c]};
         const double at_hi = 1.0 / double{d_hi[c]};
@@ -63,12 +61,7 @@ inline bool group_setup(const float (&o_lo)[3], const float (&o_hi)[3], const fl
         // Step: a lower plane's offset from the greatest origin, an upper
         // plane's from the least, so that p - offset bounds every ray's
         // from the side that makes the slab wider, for either sign of d.
-        const double below = double{o_hi[c]} + sigma;
-        const double above = double{o_lo[c]} - sigma;
-        g.near_row[c] = negative ? 3 + c : c;
-        g.far_row[c] = negative ? c : 3 + c;
-        g.near_offset[c] = negative ? above : below;
-        g.far_offset[c] = negative ? below : above;
+        g.set(c, d_hi[c] < 0.0F, double{o_hi[c]} + sigma, double{o_lo[c]} - sigma);
     }
     g.t_min = t_min;
     return true;

@@ -17,10 +17,25 @@ namespace geometry::tree {
 // lemmas 2 and 3).
 constexpr double pad_factor = 0x1p-20;
 
-struct RaySetup {
-    double inv[3];                         // 1 / d_i, +-inf for a component +-0
-    double near_offset[3], far_offset[3];  // o_i -+ sigma: a plane p gives the slab's t = (p - offset) * inv
-    std::size_t near_row[3], far_row[3];   // the box rows of the near and far planes (Node::box)
+// A slab's planes on each axis, for one ray or a group: the box rows of the
+// near and far planes (Node::box) and the offsets a plane p is measured
+// from (the slab's t from p - offset).
+struct SlabPlanes {
+    double near_offset[3], far_offset[3];
+    std::size_t near_row[3], far_row[3];
+
+    // Axis i, d_i's sign bit `negative` (so that -0 goes with negative
+    // directions); `below` the offset for a lower plane, `above` for an upper.
+    void set(std::size_t i, bool negative, double below, double above) {
+        near_row[i] = negative ? 3 + i : i;
+        far_row[i] = negative ? i : 3 + i;
+        near_offset[i] = negative ? above : below;
+        far_offset[i] = negative ? below : above;
+    }
+};
+
+struct RaySetup : SlabPlanes {
+    double inv[3];  // 1 / d_i, +-inf for a component +-0: a plane p gives the slab's t = (p - offset) * inv
     double t_min;
 };
 
@@ -38,14 +53,9 @@ inline RaySetup ray_setup(const Ray& ray, double scale, float t_min) {
         // Written out, since the sanitizer may trap a division by zero.
         s.inv[i] = d[i] == 0.0F ? std::copysign(std::numeric_limits<double>::infinity(), double{d[i]})
                                 : 1.0 / double{d[i]};
-        // The sign bit picks the near plane, so that -0 goes with negative directions.
-        const bool negative = std::signbit(d[i]);
         const double below = double{o[i]} + sigma;  // for the lower plane: p - (o + sigma) = (p - sigma) - o
         const double above = double{o[i]} - sigma;  // for the upper plane: p - (o - sigma) = (p + sigma) - o
-        s.near_row[i] = negative ? 3 + i : i;
-        s.far_row[i] = negative ? i : 3 + i;
-        s.near_offset[i] = negative ? above : below;
-        s.far_offset[i] = negative ? below : above;
+        s.set(i, std::signbit(d[i]), below, above);
     }
     s.t_min = t_min;
     return s;
