@@ -203,6 +203,21 @@ HWY_INLINE bool settled(const BlockRays& b, const Nearest (&nearest)[2]) {
     return true;
 }
 
+// The block's rays (`in`: in float lanes) the certain-miss filter takes for
+// misses of the sphere; none where its bound does not cover the radius.
+HWY_INLINE hn::Mask<DW> sphere_misses(const lanes::Block& in, const Sphere& sphere) {
+    const DW dw;
+    const float r2 = sphere.radius * sphere.radius;
+    // Guard: the filter's bound holds for these radii only.
+    if (!(r2 >= lanes::certain_miss_least_radius2 && r2 <= lanes::certain_miss_greatest_length2)) {
+        return hn::FirstN(dw, 0);
+    }
+    const VW fx = hn::Sub(VW(in.ox), hn::Set(dw, sphere.center.x));
+    const VW fy = hn::Sub(VW(in.oy), hn::Set(dw, sphere.center.y));
+    const VW fz = hn::Sub(VW(in.oz), hn::Set(dw, sphere.center.z));
+    return lanes::certain_miss(dw, fx, fy, fz, VW(in.dx), VW(in.dy), VW(in.dz), hn::Set(dw, r2));
+}
+
 // The sphere of index j against the block (`in`: its rays in float lanes);
 // true when the block needs no more spheres.
 template <Want want, class Bound>
@@ -214,24 +229,15 @@ HWY_INLINE bool visit_sphere(const BlockRays& b, const lanes::Block& in, Bound t
     if (!detail::valid_sphere(sphere)) {
         return false;
     }
-    // Step: certain misses in float lanes, for the radii the bound covers.
-    const float r2 = sphere.radius * sphere.radius;
-    if (r2 >= lanes::certain_miss_least_radius2 && r2 <= lanes::certain_miss_greatest_length2) {
-        const VW fx = hn::Sub(VW(in.ox), hn::Set(dw, sphere.center.x));
-        const VW fy = hn::Sub(VW(in.oy), hn::Set(dw, sphere.center.y));
-        const VW fz = hn::Sub(VW(in.oz), hn::Set(dw, sphere.center.z));
-        const auto miss = lanes::certain_miss(dw, fx, fy, fz, VW(in.dx), VW(in.dy), VW(in.dz), hn::Set(dw, r2));
-        if (hn::AllTrue(dw, miss)) {
-            return false;
-        }
-        const VW missed = hn::VecFromMask(dw, miss);
-        for (std::size_t k = 0; k < parts; ++k) {
-            if (!hn::AllTrue(DF(), hn::MaskFromVec(lanes::part(missed, k)))) {
-                vector_root(b, k * vector, t_min, sphere, j, nearest[k]);
-            }
-        }
-    } else {
-        for (std::size_t k = 0; k < parts; ++k) {
+    // Step: certain misses in float lanes; the exact steps for each vector
+    // of rays the filter leaves.
+    const auto miss = sphere_misses(in, sphere);
+    if (hn::AllTrue(dw, miss)) {
+        return false;
+    }
+    const VW missed = hn::VecFromMask(dw, miss);
+    for (std::size_t k = 0; k < parts; ++k) {
+        if (!hn::AllTrue(DF(), hn::MaskFromVec(lanes::part(missed, k)))) {
             vector_root(b, k * vector, t_min, sphere, j, nearest[k]);
         }
     }

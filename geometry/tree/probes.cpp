@@ -51,27 +51,26 @@ struct FilterGroupLeaf {
         if (!group.any_ray_in_box(node, j)) {
             return false;
         }
-        const block::DW dw;
-        const geometry::HWY_NAMESPACE::Block& in = group.in;
         for (std::size_t k = node.child[j]; k < node.child[j] + node.count[j]; ++k) {
-            const Sphere s = group.tree.sphere(k);
-            const auto fx = hn::Sub(block::VW(in.ox), hn::Set(dw, s.center.x));
-            const auto fy = hn::Sub(block::VW(in.oy), hn::Set(dw, s.center.y));
-            const auto fz = hn::Sub(block::VW(in.oz), hn::Set(dw, s.center.z));
-            const auto miss =
-                geometry::HWY_NAMESPACE::certain_miss(dw, fx, fy, fz, block::VW(in.dx), block::VW(in.dy),
-                                                      block::VW(in.dz), hn::Set(dw, s.radius * s.radius));
-            kept += hn::AllTrue(dw, miss) ? 0U : 1U;
+            kept += hn::AllTrue(block::DW(), block::sphere_misses(group.in, group.tree.sphere(k))) ? 0U : 1U;
         }
         return false;
     }
 };
 
+// Nothing found yet for the block, each ray's best fixed at best[i] (one
+// block's lanes, aligned).
+HWY_INLINE void best_fixed(const geometry::HWY_NAMESPACE::BlockRays& b, const double* best,
+                           block::Nearest (&nearest)[2]) {
+    block::nothing_found(b, detail::SameBound{std::numeric_limits<float>::infinity()}, nearest);
+    for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::parts(); ++k) {
+        nearest[k].t = hn::Load(block::DD(), best + k * hn::Lanes(block::DD()));
+    }
+}
+
 std::size_t closest_hit_stage_lanes(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
                                     const double* best, Stage stage) {
     const std::size_t lanes = hn::Lanes(block::DW());
-    const block::DD dd;
-    const std::size_t vector = hn::Lanes(dd);
     const detail::SameBound lower{t_min}, upper{std::numeric_limits<float>::infinity()};
     std::size_t kept = 0;
     for (std::size_t first = 0; first < n; first += lanes) {
@@ -113,10 +112,7 @@ std::size_t closest_hit_stage_lanes(const TreeData& tree, const Ray* rays, std::
             fixed[i] = best[first + i];
         }
         block::Nearest nearest[2];
-        block::nothing_found(b, upper, nearest);
-        for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::parts(); ++k) {
-            nearest[k].t = hn::Load(dd, fixed + k * vector);
-        }
+        best_fixed(b, fixed, nearest);
         const geometry::HWY_NAMESPACE::Block in = block::float_rays(b);
         GroupLeaf<Want::nearest, detail::SameBound> group{tree, b, in, g, terms, lower, nearest, 0.0};
         group.bound = group.greatest_t();
@@ -185,11 +181,7 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                         best[k] = k == i ? keys[j] : inf;
                     }
                     block::Nearest nearest[2];
-                    block::nothing_found(alone[i], detail::SameBound{std::numeric_limits<float>::infinity()},
-                                         nearest);
-                    for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::parts(); ++k) {
-                        nearest[k].t = hn::Load(block::DD(), best + k * hn::Lanes(block::DD()));
-                    }
+                    best_fixed(alone[i], best, nearest);
                     const GroupLeaf<Want::nearest, detail::SameBound> leaf{
                         tree, alone[i], in, g, terms, detail::SameBound{t_min}, nearest, inf};
                     faults += leaf.any_ray_in_box(node, j) ? 0U : 1U;
