@@ -340,8 +340,9 @@ TEST(Tree, RaysThatTravelTogetherAreTheLoops) {
 }
 
 // The group's slab test itself (packets): for every node, no child one of
-// its rays' own test visits is dropped by the group's, and no group key is
-// above a ray's; the answers above rarely show a padding a few ulps short.
+// its rays' own test visits is dropped by the group's, no group key is above
+// a ray's, and no leaf a ray visits is passed over by the leaves' test in
+// lanes; the answers above rarely show a padding a few ulps short.
 // Fans from near and far origins, parallel rays from a grid, and rays that run
 // along a box's face (an origin coordinate on a sphere's bound, within the
 // padding).
