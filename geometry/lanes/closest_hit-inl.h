@@ -218,11 +218,12 @@ HWY_INLINE hn::Mask<DW> sphere_misses(const lanes::Block& in, const Sphere& sphe
     return lanes::certain_miss(dw, fx, fy, fz, VW(in.dx), VW(in.dy), VW(in.dz), hn::Set(dw, r2));
 }
 
-// The sphere of index j against the block (`in`: its rays in float lanes);
-// true when the block needs no more spheres.
+// The sphere of index j against the block (`in`: its rays in float lanes),
+// the exact steps only for the vectors of rays whose bit is set in `parts`
+// (bit k: rays k * Lanes(DD) on); true when the block needs no more spheres.
 template <Want want, class Bound>
 HWY_INLINE bool visit_sphere(const BlockRays& b, const lanes::Block& in, Bound t_min, const Sphere& sphere,
-                             std::size_t j, Nearest (&nearest)[2]) {
+                             std::size_t j, Nearest (&nearest)[2], std::uint32_t parts_open = ~0U) {
     const DW dw;
     const std::size_t vector = hn::Lanes(DD());
     const std::size_t parts = lanes::parts();
@@ -237,7 +238,7 @@ HWY_INLINE bool visit_sphere(const BlockRays& b, const lanes::Block& in, Bound t
     }
     const VW missed = hn::VecFromMask(dw, miss);
     for (std::size_t k = 0; k < parts; ++k) {
-        if (!hn::AllTrue(DF(), hn::MaskFromVec(lanes::part(missed, k)))) {
+        if (((parts_open >> k) & 1U) != 0 && !hn::AllTrue(DF(), hn::MaskFromVec(lanes::part(missed, k)))) {
             vector_root(b, k * vector, t_min, sphere, j, nearest[k]);
         }
     }

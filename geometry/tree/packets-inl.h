@@ -18,6 +18,7 @@
 #endif
 
 #include <cstddef>
+#include <cstdint>
 #include <limits>
 
 #include "geometry/geometry.hpp"
@@ -120,11 +121,14 @@ struct GroupLeaf {
 
     double best() const { return bound; }
 
-    HWY_INLINE bool any_ray_in_box(const Node& node, std::size_t j) const {
+    // Bit k set where a ray of vector k (rays k * Lanes(DD) on) would visit
+    // the leaf in slot j of node by its own test.
+    HWY_INLINE std::uint32_t rays_in_box(const Node& node, std::size_t j) const {
         const block::DD dd;
         const std::size_t vector = hn::Lanes(dd);
         const auto inf = hn::Set(dd, std::numeric_limits<double>::infinity());
         const auto zero = hn::Zero(dd);
+        std::uint32_t parts = 0;
         for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::parts(); ++k) {
             const std::size_t first = k * vector;
             // Step: the padded slabs, as node_slabs forms them.
@@ -149,20 +153,23 @@ struct GroupLeaf {
                 open = hn::And(open, hn::Lt(block::VD(nearest[k].index), zero));
             }
             if (!hn::AllFalse(dd, hn::And(open, hn::Or(inside, meets)))) {
-                return true;
+                parts |= 1U << k;
             }
         }
-        return false;
+        return parts;
     }
 
     HWY_INLINE bool visit(const Node& node, std::size_t j) {
-        if (!any_ray_in_box(node, j)) {
+        // A ray whose own test passes over the leaf needs none of its
+        // spheres: its exact steps are left out, vector by vector.
+        const std::uint32_t parts = rays_in_box(node, j);
+        if (parts == 0) {
             return false;
         }
         const std::size_t first = node.child[j];
         const std::size_t count = node.count[j];
         for (std::size_t k = first; k < first + count; ++k) {
-            if (block::visit_sphere<want>(b, in, t_min, tree.sphere(k), tree.order[k], nearest)) {
+            if (block::visit_sphere<want>(b, in, t_min, tree.sphere(k), tree.order[k], nearest, parts)) {
                 return true;
             }
         }

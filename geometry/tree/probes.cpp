@@ -48,7 +48,7 @@ struct FilterGroupLeaf {
 
     double best() const { return group.best(); }
     bool visit(const Node& node, std::size_t j) {
-        if (!group.any_ray_in_box(node, j)) {
+        if (group.rays_in_box(node, j) == 0) {
             return false;
         }
         for (std::size_t k = node.child[j]; k < node.child[j] + node.count[j]; ++k) {
@@ -184,7 +184,8 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                     best_fixed(alone[i], best, nearest);
                     const GroupLeaf<Want::nearest, detail::SameBound> leaf{
                         tree, alone[i], in, g, terms, detail::SameBound{t_min}, nearest, inf};
-                    faults += leaf.any_ray_in_box(node, j) ? 0U : 1U;
+                    const std::size_t part = i / hn::Lanes(block::DD());
+                    faults += ((leaf.rays_in_box(node, j) >> part) & 1U) != 0 ? 0U : 1U;
                 }
                 faults += hwy::PopCount(visits & ~group_visits);
                 visits &= group_visits;

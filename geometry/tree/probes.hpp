@@ -26,9 +26,9 @@ std::size_t closest_hit_stage(const TreeData& tree, const Ray* rays, std::size_t
 // batches take them, each block the batches would send down as a group
 // counted in `groups`; for each such block and every node of the tree, the
 // children one of its rays' own test visits (best +inf) that the group's
-// test drops, or keys lower than the group's, and the leaves among them that
-// the leaves' test in lanes (GroupLeaf::any_ray_in_box) passes over for
-// that ray alone with its best at its own key for the leaf.  0 where the
+// test drops, or keys lower than the group's, and the leaves among them for
+// which the leaves' test in lanes (GroupLeaf::rays_in_box) leaves out that
+// ray's vector, the ray alone with its best at its own key for the leaf.  0 where the
 // group's test holds each ray's; 0 groups without Highway, where no batch
 // groups rays.
 std::size_t group_test_faults(const TreeData& tree, const Ray* rays, std::size_t n, float t_min,
