@@ -166,9 +166,11 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                 if (b.valid[i] == 0.0) {
                     continue;
                 }
+                // The ray's own test in double, as the group's: the proof
+                // holds the one by the other (the ray alone may take floats).
                 HWY_ALIGN double keys[tree_width];
                 std::uint32_t visits =
-                    node_slabs(node, ray_setup(rays[first + i], tree.scale, t_min), inf, keys);
+                    wide_slabs(node, ray_setup(rays[first + i], tree.scale, t_min), inf, keys);
                 // Each leaf the ray visits passes the leaves' test with the ray
                 // alone and its best at its own key: the same steps give the same entry.
                 for (std::uint32_t own = visits; own != 0; own &= own - 1) {

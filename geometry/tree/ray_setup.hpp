@@ -37,7 +37,38 @@ struct SlabPlanes {
 struct RaySetup : SlabPlanes {
     double inv[3];  // 1 / d_i, +-inf for a component +-0: a plane p gives the slab's t = (p - offset) * inv
     double t_min;
+    // The same terms rounded to float, for the slab test in float lanes
+    // (tree_lanes-inl.h), set where `narrow`: the ray's components and
+    // reach lie where that test's bounds hold (narrow_slabs_hold).
+    bool narrow;
+    float narrow_inv[3], narrow_near_offset[3], narrow_far_offset[3];
 };
+
+// The float slab test's bounds (docs/sphere-tree.md, lemma 3f) hold for a
+// ray whose reach |o|_inf + scale and nonzero direction components all lie
+// in [2^-60, 2^60]: no float there overflows, 1/d_i and sigma are normal
+// floats, and an underflowed t moves its plane by far less than sigma.
+constexpr double narrow_least = 0x1p-60;
+constexpr double narrow_greatest = 0x1p60;
+
+inline bool narrow_slabs_hold(double reach, const float (&d)[3]) {
+    const auto within = [](double v) { return v >= narrow_least && v <= narrow_greatest; };
+    bool hold = within(reach);
+    for (float c : d) {
+        hold = hold && (c == 0.0F || within(std::fabs(double{c})));
+    }
+    return hold;
+}
+
+// The least float not below v (+inf beyond the greatest float): a float
+// bound compared with it keeps every bound "<= v" would keep.
+inline float float_not_below(double v) {
+    if (!(v <= double{std::numeric_limits<float>::max()})) {
+        return std::numeric_limits<float>::infinity();  // the cast would be undefined
+    }
+    const auto f = static_cast<float>(v);
+    return double{f} < v ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
 
 inline RaySetup ray_setup(const Ray& ray, double scale, float t_min) {
     const float o[3] = {ray.origin.x, ray.origin.y, ray.origin.z};
@@ -58,6 +89,17 @@ inline RaySetup ray_setup(const Ray& ray, double scale, float t_min) {
         s.set(i, std::signbit(d[i]), below, above);
     }
     s.t_min = t_min;
+    // Step: the float terms, each the double term rounded once more (1/d_i
+    // divided in float), where their bounds hold.
+    s.narrow = narrow_slabs_hold(reach + scale, d);
+    if (s.narrow) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            s.narrow_inv[i] =
+                d[i] == 0.0F ? std::copysign(std::numeric_limits<float>::infinity(), d[i]) : 1.0F / d[i];
+            s.narrow_near_offset[i] = static_cast<float>(s.near_offset[i]);
+            s.narrow_far_offset[i] = static_cast<float>(s.far_offset[i]);
+        }
+    }
     return s;
 }
 

@@ -59,10 +59,10 @@ HWY_INLINE hn::Vec<DB> far_t(const GroupSetup& g, std::size_t i, hn::Vec<DB> a) 
 }
 
 // The children to visit as bits, and keys[j] for each child slot
-// (traversal-inl.h), for one ray (RaySetup) or a group (GroupSetup); each
-// step is proved in docs/sphere-tree.md.
+// (traversal-inl.h), for one ray (RaySetup) or a group (GroupSetup), in
+// double lanes; each step is proved in docs/sphere-tree.md.
 template <class Setup>
-HWY_INLINE std::uint32_t node_slabs(const Node& node, const Setup& s, double best, double* keys) {
+HWY_INLINE std::uint32_t wide_slabs(const Node& node, const Setup& s, double best, double* keys) {
     const DB d;
     const DBF df;
     const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
@@ -92,6 +92,55 @@ HWY_INLINE std::uint32_t node_slabs(const Node& node, const Setup& s, double bes
         hn::StoreU(hn::IfThenElse(inside, minus_inf, entry), d, keys + j);
     }
     return visit;
+}
+
+// The same for one ray in float lanes, from the setup's float terms (where
+// s.narrow): the steps of wide_slabs, every operation rounded to float, best
+// compared as the least float not below it (docs/sphere-tree.md, lemma 3f).
+HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
+    const DB d;
+    const DBF df;
+    const auto inf = hn::Set(df, std::numeric_limits<float>::infinity());
+    const auto minus_inf = hn::Neg(inf);
+    const auto zero = hn::Zero(df);
+    const auto best_bound = hn::Set(df, float_not_below(best));
+    const auto t_min = hn::Set(df, static_cast<float>(s.t_min));  // exact: a float's
+    std::uint32_t visit = 0;
+    for (std::size_t j = 0; j < tree_width; j += hn::Lanes(df)) {
+        // Step: the padded slabs.
+        auto entry = minus_inf;
+        auto exit = inf;
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto inv = hn::Set(df, s.narrow_inv[i]);
+            const auto near = hn::Mul(
+                hn::Sub(hn::LoadU(df, node.box[s.near_row[i]] + j), hn::Set(df, s.narrow_near_offset[i])),
+                inv);
+            const auto far = hn::Mul(
+                hn::Sub(hn::LoadU(df, node.box[s.far_row[i]] + j), hn::Set(df, s.narrow_far_offset[i])), inv);
+            entry = hn::IfThenElse(hn::Gt(near, entry), near, entry);
+            exit = hn::IfThenElse(hn::Lt(far, exit), far, exit);
+        }
+        // Step: a box that holds the origin is always entered, from -inf.
+        const auto inside = hn::And(hn::Le(entry, zero), hn::Ge(exit, zero));
+        const auto meets =
+            hn::And(hn::And(hn::Le(entry, exit), hn::Le(entry, best_bound)), hn::Ge(exit, t_min));
+        std::uint8_t bits[8] = {};
+        hn::StoreMaskBits(df, hn::Or(inside, meets), bits);
+        visit |= std::uint32_t{bits[0]} << j;
+        hn::StoreU(hn::PromoteTo(d, hn::IfThenElse(inside, minus_inf, entry)), d, keys + j);  // exact
+    }
+    return visit;
+}
+
+template <class Setup>
+HWY_INLINE std::uint32_t node_slabs(const Node& node, const Setup& s, double best, double* keys) {
+    return wide_slabs(node, s, best, keys);
+}
+
+// One ray takes the float test where its bounds hold (measured:
+// docs/performance.md).
+HWY_INLINE std::uint32_t node_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
+    return s.narrow ? narrow_slabs(node, s, best, keys) : wide_slabs(node, s, best, keys);
 }
 
 // kept[i] = 1 for the spheres first..first+here (tree order) the filter does
