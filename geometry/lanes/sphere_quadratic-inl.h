@@ -44,6 +44,41 @@ struct Nearest {
     HWY_INLINE Nearest() {}
 };
 
+// The roots of sphere_quadratic.hpp's quadratic in lanes, for any tag D of
+// double lanes (a ray per lane against one sphere, or a sphere per lane
+// against one ray): d the direction, f the origin's offset from the centre,
+// r2 the squared radius (exact), `valid` the lanes to solve.  False when no
+// valid lane has a real root; else `real` marks those lanes and near <= far
+// are their roots.  Lanes without a real root take disc 0 and never divide
+// by zero, so that no lane traps or warns.
+template <class D, class V = hn::Vec<D>, class M = hn::Mask<D>>
+HWY_INLINE bool sphere_roots(D d, V dx, V dy, V dz, V fx, V fy, V fz, V r2, M valid, M& real, V& near,
+                             V& far) {
+    // Step: coefficients.
+    const V a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
+    const V b_half = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
+    // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
+    const V xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
+    const V xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
+    const V xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
+    const V disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
+    real = hn::And(valid, hn::Ge(disc, hn::Zero(d)));  // not negative, not NaN
+    if (hn::AllFalse(d, real)) {
+        return false;
+    }
+    const V c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
+    // Step: the stable root pair; q_root has the sign of b, so it never cancels.
+    const V root = hn::Sqrt(hn::IfThenElseZero(real, disc));
+    const V q_root = hn::Add(b_half, hn::CopySign(root, b_half));
+    const V t1 = hn::Div(q_root, a);
+    const M zero_q = hn::Eq(q_root, hn::Zero(d));
+    const V t2 = hn::IfThenElse(zero_q, t1, hn::Div(c, hn::IfThenElse(zero_q, hn::Set(d, 1.0), q_root)));
+    const M ordered = hn::Lt(t1, t2);
+    near = hn::IfThenElse(ordered, t1, t2);
+    far = hn::IfThenElse(ordered, t2, t1);
+    return true;
+}
+
 // One vector of rays (lanes `first` onwards of the block) against the
 // sphere of index j: where its root is above t_min and nearer than the
 // nearest so far, or as near with a lower index (spheres met out of order,
@@ -56,27 +91,11 @@ HWY_INLINE void nearer_root(VD ox, VD oy, VD oz, VD dx, VD dy, VD dz, MD valid, 
     const VD fx = hn::Sub(ox, hn::Set(dd, double{sphere.center.x}));
     const VD fy = hn::Sub(oy, hn::Set(dd, double{sphere.center.y}));
     const VD fz = hn::Sub(oz, hn::Set(dd, double{sphere.center.z}));
-    // Step: coefficients.
-    const VD a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
-    const VD b_half = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
-    // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
-    const VD xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
-    const VD xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
-    const VD xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
-    const VD disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
-    const MD real = hn::And(valid, hn::Ge(disc, hn::Zero(dd)));  // not negative, not NaN
-    if (hn::AllFalse(dd, real)) {
+    MD real;
+    VD near, far;
+    if (!sphere_roots(dd, dx, dy, dz, fx, fy, fz, r2, valid, real, near, far)) {
         return;
     }
-    const VD c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
-    // Step: the stable root pair; q_root has the sign of b, so it never cancels.
-    const VD s = hn::Sqrt(disc);
-    const VD q_root = hn::Add(b_half, hn::CopySign(s, b_half));
-    const VD t1 = hn::Div(q_root, a);
-    const VD t2 = hn::IfThenElse(hn::Eq(q_root, hn::Zero(dd)), t1, hn::Div(c, q_root));
-    const MD ordered = hn::Lt(t1, t2);
-    const VD near = hn::IfThenElse(ordered, t1, t2);
-    const VD far = hn::IfThenElse(ordered, t2, t1);
     // Step: the first root inside the open interval, which closes behind
     // each sphere found; a root at the nearest so far is nearer when its
     // index is lower (never while none is found: index -1).

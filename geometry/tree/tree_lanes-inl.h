@@ -19,6 +19,7 @@
 #include "geometry/geometry.hpp"
 #include "geometry/lanes/certain_miss-inl.h"
 #include "geometry/lanes/lanes-inl.h"
+#include "geometry/lanes/sphere_quadratic-inl.h"
 #include "geometry/spheres/sphere_quadratic.hpp"
 #include "geometry/spheres/validity.hpp"
 #include "geometry/tree/group_setup.hpp"
@@ -40,6 +41,7 @@ using DL = hn::CappedTag<float, leaf_most>;
 
 using geometry::HWY_NAMESPACE::certain_miss_least_radius2;
 using geometry::HWY_NAMESPACE::sum3;
+namespace sphere_lanes = geometry::sphere_lanes::HWY_NAMESPACE;
 
 // A slab's t at its planes from a = plane - offset on axis i: for one ray
 // a * (1/d_i); for a group, the least (entry) or the greatest (exit) of a
@@ -173,8 +175,9 @@ using DS = hn::CappedTag<double, leaf_most>;
 using DSF = hn::Rebind<float, DS>;
 
 // The exact path of spheres/sphere_quadratic.hpp (sphere_quadratic, sphere_roots, root_in) for
-// the spheres first.. of a leaf, one per lane: every operation there is one
-// IEEE double operation here, in the same order, so each lane's t is the
+// the spheres first.. of a leaf, one per lane, the roots by the array's
+// steps in lanes (lanes/sphere_quadratic-inl.h): every operation there is
+// one IEEE double operation here, in the same order, so each lane's t is the
 // one-sphere t's bits.  t[i] gets the first root in (t_min, t_max), or NaN
 // where there is none; far[i] 1 where it is the far root.
 HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t first, std::size_t here,
@@ -198,29 +201,11 @@ HWY_INLINE bool leaf_roots(const TreeData& tree, const Ray& ray, std::size_t fir
     const auto fx = hn::Sub(hn::Set(d, double{ray.origin.x}), cx);
     const auto fy = hn::Sub(hn::Set(d, double{ray.origin.y}), cy);
     const auto fz = hn::Sub(hn::Set(d, double{ray.origin.z}), cz);
-    // Step: coefficients.
-    const auto a = sum3(hn::Mul(dx, dx), hn::Mul(dy, dy), hn::Mul(dz, dz));
-    const auto b = hn::Neg(sum3(hn::Mul(fx, dx), hn::Mul(fy, dy), hn::Mul(fz, dz)));
-    // Step: discriminant as a*r^2 - |f x d|^2 (Lagrange's identity).
-    const auto xx = hn::Sub(hn::Mul(fy, dz), hn::Mul(fz, dy));
-    const auto xy = hn::Sub(hn::Mul(fz, dx), hn::Mul(fx, dz));
-    const auto xz = hn::Sub(hn::Mul(fx, dy), hn::Mul(fy, dx));
-    const auto disc = hn::Sub(hn::Mul(a, r2), sum3(hn::Mul(xx, xx), hn::Mul(xy, xy), hn::Mul(xz, xz)));
-    const auto real = hn::And(valid, hn::Ge(disc, hn::Zero(d)));  // not negative, not NaN
-    if (hn::AllFalse(d, real)) {
+    hn::Mask<DS> real;
+    hn::Vec<DS> near, far_t;
+    if (!sphere_lanes::sphere_roots(d, dx, dy, dz, fx, fy, fz, r2, valid, real, near, far_t)) {
         return false;
     }
-    const auto c = hn::Sub(sum3(hn::Mul(fx, fx), hn::Mul(fy, fy), hn::Mul(fz, fz)), r2);
-    // Step: the stable root pair; q_root has the sign of b, so it never cancels.
-    // Lanes with no real root take disc 0 here, so that no lane traps or warns.
-    const auto root = hn::Sqrt(hn::IfThenElseZero(real, disc));
-    const auto q_root = hn::Add(b, hn::CopySign(root, b));
-    const auto t1 = hn::Div(q_root, a);
-    const auto zero_q = hn::Eq(q_root, hn::Zero(d));
-    const auto t2 = hn::IfThenElse(zero_q, t1, hn::Div(c, hn::IfThenElse(zero_q, hn::Set(d, 1.0), q_root)));
-    const auto ordered = hn::Lt(t1, t2);
-    const auto near = hn::IfThenElse(ordered, t1, t2);
-    const auto far_t = hn::IfThenElse(ordered, t2, t1);
     // Step: the first root inside the open interval.
     const auto lower = hn::Set(d, t_min);
     const auto upper = hn::Set(d, t_max);
