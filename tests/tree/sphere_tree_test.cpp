@@ -25,6 +25,7 @@
 #include "geometry/geometry.hpp"
 #include "geometry/tree/access.hpp"
 #include "geometry/tree/probes.hpp"
+#include "geometry/tree/ray_order.hpp"
 #include "geometry/tree/tree_data.hpp"
 #include "lanes/each_target.hpp"
 
@@ -453,6 +454,65 @@ TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
 
 // update() moves, grows and invalidates spheres, and makes invalid ones
 // valid: the tree then answers as one built from the moved spheres.
+// A large batch over a large tree is traced in an order of its own, a slice
+// at a time: each ray's answer, written back to its place, is the tree's
+// one-ray answer (itself the loop's above).  Rays from one origin in raster
+// order, rays scattered from spheres, invalid rays and intervals of every
+// kind (empty, NaN, ending at a hit), over two whole slices and a part.
+TEST(Tree, LargeBatchesInAnotherOrderAreEachRaysOwn) {
+    std::mt19937 rng(20261218);
+    std::vector<Sphere> spheres = random_spheres(rng, geometry::tree::ordered_least_spheres, 50, 0.2F, 0.4F);
+    spheres[77] = spheres[geometry::tree::ordered_least_spheres - 5];  // a tie across the tree
+    const SphereTree tree(spheres.data(), spheres.size());
+    const std::size_t n = 2 * geometry::tree::ordered_slice + 123;
+    std::uniform_real_distribution<float> unit(-1.0F, 1.0F);
+    std::vector<Ray> rays;
+    for (std::size_t i = 0; rays.size() < n / 2; ++i) {
+        const auto row = static_cast<float>(i / 64), column = static_cast<float>(i % 64);
+        rays.push_back({{0.0F, 0.0F, -120.0F}, {column / 64.0F - 0.5F, row / 64.0F - 0.5F, 1.0F}});
+    }
+    std::uniform_int_distribution<std::size_t> any_sphere(0, spheres.size() - 1);
+    while (rays.size() < n) {
+        const Sphere& s = spheres[any_sphere(rng)];
+        rays.push_back({{s.center.x + s.radius, s.center.y, s.center.z}, {unit(rng), unit(rng), unit(rng)}});
+    }
+    for (std::size_t i = 0; i < n; i += 97) {
+        rays[i] = i % 2 == 0 ? Ray{{nan, 0.0F, 0.0F}, {1.0F, 0.0F, 0.0F}}
+                             : Ray{{1.0F, 2.0F, 3.0F}, {0.0F, 0.0F, 0.0F}};
+    }
+    std::vector<float> t_min(n, 0.0F), t_max(n, inf);
+    for (std::size_t i = 0; i < n; i += 5) {
+        const float kinds[][2] = {{-inf, inf}, {2.0F, 2.0F}, {nan, inf}, {0.0F, 40.0F}, {0.5F, nan}};
+        t_min[i] = kinds[i / 5 % 5][0];
+        t_max[i] = kinds[i / 5 % 5][1];
+    }
+    for (std::size_t i = 3; i < n; i += 11) {  // an interval ending at the ray's own hit
+        Hit hit = sentinel_hit;
+        std::size_t index = guard_index;
+        if (geometry::closest_hit(rays[i], tree, 0.0F, inf, hit, index) == 1) {
+            t_max[i] = hit.t;
+        }
+    }
+    // Step: the one-ray answers, each ray over its own interval and over the first one.
+    const auto one_ray = [&](const std::vector<float>& lower, const std::vector<float>& upper) {
+        test_support::LoopAnswers out{std::vector<Hit>(n, sentinel_hit),
+                                      std::vector<std::size_t>(n, guard_index), std::vector<int>(n, 0)};
+        for (std::size_t i = 0; i < n; ++i) {
+            out.found[i] =
+                geometry::closest_hit(rays[i], tree, lower[i], upper[i], out.hits[i], out.index[i]);
+        }
+        return out;
+    };
+    const std::vector<float> first_min(n, t_min[0]), first_max(n, t_max[0]);
+    const test_support::LoopAnswers own = one_ray(t_min, t_max), first = one_ray(first_min, first_max);
+    test_support::for_each_target([&] {
+        ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(tree_forms(tree, false), rays.data(), n,
+                                                              t_min.data(), t_max.data(), own));
+        ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(tree_forms(tree, true), rays.data(), n,
+                                                              first_min.data(), first_max.data(), first));
+    });
+}
+
 TEST(Tree, UpdateAnswersAsARebuild) {
     std::mt19937 rng(20261218);
     std::vector<Sphere> spheres = random_spheres(rng, 500, 10, 0.1F, 1);

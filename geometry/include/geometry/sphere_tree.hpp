@@ -52,7 +52,10 @@ int closest_hit(const Ray& ray, const SphereTree& tree, float t_min, float t_max
                 std::size_t& index);
 
 // Many rays: element i is the one-ray result for rays[i]; found[i] is always
-// written, hits[i] and index[i] only where found[i] is 1.
+// written, hits[i] and index[i] only where found[i] is 1.  The batches
+// trace 4,096 rays or more over 100,000 spheres or more in an order of
+// their own, in working memory of about 24 bytes a ray taken before any
+// output is written (std::bad_alloc where there is none).
 void closest_hit(const Ray* rays, std::size_t n, const SphereTree& tree, float t_min, float t_max, Hit* hits,
                  std::size_t* index, int* found);
 
