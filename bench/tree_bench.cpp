@@ -37,6 +37,7 @@
 #include "geometry/geometry.hpp"
 #include "geometry/tree/access.hpp"
 #include "geometry/tree/probes.hpp"
+#include "geometry/tree/ray_order.hpp"
 #include "leaving.hpp"
 #if RAYSPHERE_EMBREE
 #include <embree3/rtcore.h>
@@ -472,6 +473,12 @@ int main(int argc, char** argv) {
             std::size_t kept = 0;
             const auto& data = geometry::tree::Access::of(tree);
             using geometry::tree::Stage;
+            // A batch the tree traces in an order of its own (tree/ray_order.hpp) is
+            // split in that order, the ordering counted in the set-up.
+            const bool ordered =
+                m >= geometry::tree::ordered_least_spheres && n >= geometry::tree::ordered_least_rays;
+            std::vector<Ray> staged_rays(n);
+            std::vector<double> staged_answers(n);
             if (m > geometry::tree::array_crossover) {
                 for (const auto& [name, stage] : {std::pair<const char*, Stage>{"set_up", Stage::set_up},
                                                   {"nodes", Stage::nodes},
@@ -479,8 +486,20 @@ int main(int argc, char** argv) {
                     const Stage at = stage;
                     runs[name] = [&, at] {
                         const Clock::time_point start = Clock::now();
+                        const Ray* traced = rays.data();
+                        const double* best = answers.data();
+                        if (ordered) {
+                            const std::vector<std::uint32_t> order =
+                                geometry::tree::ray_order(rays.data(), n, data.scale);
+                            for (std::size_t k = 0; k < n; ++k) {
+                                staged_rays[k] = rays[order[k]];
+                                staged_answers[k] = answers[order[k]];
+                            }
+                            traced = staged_rays.data();
+                            best = staged_answers.data();
+                        }
                         const std::size_t count =
-                            geometry::tree::closest_hit_stage(data, rays.data(), n, 0.0F, answers.data(), at);
+                            geometry::tree::closest_hit_stage(data, traced, n, 0.0F, best, at);
                         (at == Stage::nodes ? leaves : kept) = count;
                         return per_ray(n, start);
                     };
