@@ -23,6 +23,10 @@ constexpr double group_spread = 0.125;
 struct GroupSetup : SlabPlanes {
     double inv_lo[3], inv_hi[3];  // the least and the greatest of the rays' 1/d_i (one sign)
     double t_min;                 // the least of the rays' t_min
+    // The same rounded to float, for the float test, set where `narrow`:
+    // every ray of the group takes the float test alone (narrow_slabs_hold).
+    bool narrow = false;
+    float narrow_inv_lo[3] = {}, narrow_inv_hi[3] = {}, narrow_near_offset[3] = {}, narrow_far_offset[3] = {};
 };
 
 // The group of rays whose components lie in [o_lo, o_hi] and [d_lo, d_hi]
@@ -64,6 +68,21 @@ inline bool group_setup(const float (&o_lo)[3], const float (&o_hi)[3], const fl
         g.set(c, d_hi[c] < 0.0F, double{o_hi[c]} + sigma, double{o_lo[c]} - sigma);
     }
     g.t_min = t_min;
+    // Step: the float terms, rounded from the double ones (monotonically:
+    // they bound each ray's float terms as the double ones bound its double
+    // terms), where every ray's reach and components lie where the float
+    // test's bounds hold: a reach between the scene's scale and the group's,
+    // components between the extremes of one sign.
+    g.narrow = scale >= narrow_least && narrow_slabs_hold(reach + scale, d_lo) &&
+               narrow_slabs_hold(reach + scale, d_hi);
+    if (g.narrow) {
+        for (std::size_t c = 0; c < 3; ++c) {
+            g.narrow_inv_lo[c] = static_cast<float>(g.inv_lo[c]);
+            g.narrow_inv_hi[c] = static_cast<float>(g.inv_hi[c]);
+            g.narrow_near_offset[c] = static_cast<float>(g.near_offset[c]);
+            g.narrow_far_offset[c] = static_cast<float>(g.far_offset[c]);
+        }
+    }
     return true;
 }
 

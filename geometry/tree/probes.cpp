@@ -166,21 +166,26 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                 if (b.valid[i] == 0.0) {
                     continue;
                 }
-                // The ray's own test in double, as the group's: the proof
-                // holds the one by the other (the ray alone may take floats).
+                // The ray's own test in the group's precision: the proof
+                // holds the one by the other (a ray alone may take floats
+                // where its group does not).
                 HWY_ALIGN double keys[tree_width];
-                std::uint32_t visits =
-                    wide_slabs(node, ray_setup(rays[first + i], tree.scale, t_min), inf, keys);
-                // Each leaf the ray visits passes the leaves' test with the ray
-                // alone and its best at its own key: the same steps give the same entry.
-                for (std::uint32_t own = visits; own != 0; own &= own - 1) {
+                RaySetup setup = ray_setup(rays[first + i], tree.scale, t_min);
+                setup.narrow = setup.narrow && g.narrow;
+                std::uint32_t visits = node_slabs(node, setup, inf, keys);
+                // Each leaf the ray's double test visits passes the leaves'
+                // test (in double) with the ray alone and its best at its own
+                // key: the same steps give the same entry.
+                HWY_ALIGN double wide_keys[tree_width];
+                const std::uint32_t wide_visits = wide_slabs(node, setup, inf, wide_keys);
+                for (std::uint32_t own = wide_visits; own != 0; own &= own - 1) {
                     const auto j = static_cast<std::size_t>(lowest_bit(own));
                     if (node.count[j] == 0) {
                         continue;
                     }
                     HWY_ALIGN double best[geometry::HWY_NAMESPACE::block_lanes];
                     for (std::size_t k = 0; k < geometry::HWY_NAMESPACE::block_lanes; ++k) {
-                        best[k] = k == i ? keys[j] : inf;
+                        best[k] = k == i ? wide_keys[j] : inf;
                     }
                     block::Nearest nearest[2];
                     best_fixed(alone[i], best, nearest);

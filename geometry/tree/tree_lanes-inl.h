@@ -60,6 +60,22 @@ HWY_INLINE hn::Vec<DB> far_t(const GroupSetup& g, std::size_t i, hn::Vec<DB> a) 
     return hn::Max(hn::Mul(a, hn::Set(DB(), g.inv_lo[i])), hn::Mul(a, hn::Set(DB(), g.inv_hi[i])));
 }
 
+// The same in float lanes, from the setup's float terms.
+HWY_INLINE hn::Vec<DBF> near_t(const RaySetup& s, std::size_t i, hn::Vec<DBF> a) {
+    return hn::Mul(a, hn::Set(DBF(), s.narrow_inv[i]));
+}
+HWY_INLINE hn::Vec<DBF> far_t(const RaySetup& s, std::size_t i, hn::Vec<DBF> a) {
+    return hn::Mul(a, hn::Set(DBF(), s.narrow_inv[i]));
+}
+HWY_INLINE hn::Vec<DBF> near_t(const GroupSetup& g, std::size_t i, hn::Vec<DBF> a) {
+    return hn::Min(hn::Mul(a, hn::Set(DBF(), g.narrow_inv_lo[i])),
+                   hn::Mul(a, hn::Set(DBF(), g.narrow_inv_hi[i])));
+}
+HWY_INLINE hn::Vec<DBF> far_t(const GroupSetup& g, std::size_t i, hn::Vec<DBF> a) {
+    return hn::Max(hn::Mul(a, hn::Set(DBF(), g.narrow_inv_lo[i])),
+                   hn::Mul(a, hn::Set(DBF(), g.narrow_inv_hi[i])));
+}
+
 // The children to visit as bits, and keys[j] for each child slot
 // (traversal-inl.h), for one ray (RaySetup) or a group (GroupSetup), in
 // double lanes; each step is proved in docs/sphere-tree.md.
@@ -96,10 +112,11 @@ HWY_INLINE std::uint32_t wide_slabs(const Node& node, const Setup& s, double bes
     return visit;
 }
 
-// The same for one ray in float lanes, from the setup's float terms (where
-// s.narrow): the steps of wide_slabs, every operation rounded to float, best
-// compared as the least float not below it (docs/sphere-tree.md, lemma 3f).
-HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
+// The same in float lanes, from the setup's float terms (where s.narrow):
+// the steps of wide_slabs, every operation rounded to float, best compared
+// as the least float not below it (docs/sphere-tree.md, lemma 3f).
+template <class Setup>
+HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const Setup& s, double best, double* keys) {
     const DB d;
     const DBF df;
     const auto inf = hn::Set(df, std::numeric_limits<float>::infinity());
@@ -113,12 +130,12 @@ HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const RaySetup& s, doubl
         auto entry = minus_inf;
         auto exit = inf;
         for (std::size_t i = 0; i < 3; ++i) {
-            const auto inv = hn::Set(df, s.narrow_inv[i]);
-            const auto near = hn::Mul(
-                hn::Sub(hn::LoadU(df, node.box[s.near_row[i]] + j), hn::Set(df, s.narrow_near_offset[i])),
-                inv);
-            const auto far = hn::Mul(
-                hn::Sub(hn::LoadU(df, node.box[s.far_row[i]] + j), hn::Set(df, s.narrow_far_offset[i])), inv);
+            const auto near = near_t(
+                s, i,
+                hn::Sub(hn::LoadU(df, node.box[s.near_row[i]] + j), hn::Set(df, s.narrow_near_offset[i])));
+            const auto far = far_t(
+                s, i,
+                hn::Sub(hn::LoadU(df, node.box[s.far_row[i]] + j), hn::Set(df, s.narrow_far_offset[i])));
             entry = hn::IfThenElse(hn::Gt(near, entry), near, entry);
             exit = hn::IfThenElse(hn::Lt(far, exit), far, exit);
         }
@@ -134,14 +151,10 @@ HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const RaySetup& s, doubl
     return visit;
 }
 
+// A ray or a group takes the float test where its bounds hold (measured:
+// docs/performance.md).
 template <class Setup>
 HWY_INLINE std::uint32_t node_slabs(const Node& node, const Setup& s, double best, double* keys) {
-    return wide_slabs(node, s, best, keys);
-}
-
-// One ray takes the float test where its bounds hold (measured:
-// docs/performance.md).
-HWY_INLINE std::uint32_t node_slabs(const Node& node, const RaySetup& s, double best, double* keys) {
     return s.narrow ? narrow_slabs(node, s, best, keys) : wide_slabs(node, s, best, keys);
 }
 
