@@ -297,6 +297,16 @@ TEST(Tree, ClosestHitIsTheLoopsOnRandomScenes) {
 // batch that is no multiple of a block.  Each ray is also tried over the
 // intervals that end at its own hit beside rays that keep theirs
 // (expect_tree_is_loop), so a group holds rays of different intervals.
+// Each ray again with its direction 2^-64 as long (exactly): below the float
+// node test's range, so that these groups take the double test.
+void add_tiny_copies(std::vector<Ray>& rays) {
+    const std::size_t n = rays.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const Ray ray = rays[i];
+        rays.push_back({ray.origin, scaled(ray.direction, 0x1p-64F)});
+    }
+}
+
 TEST(Tree, RaysThatTravelTogetherAreTheLoops) {
     std::mt19937 rng(20261219);
     std::vector<Sphere> spheres = random_spheres(rng, 400, 6, 0.1F, 0.8F);
@@ -336,6 +346,7 @@ TEST(Tree, RaysThatTravelTogetherAreTheLoops) {
             rays.push_back({{x, y, -15.0F}, {0.02F, 0.01F, 1.0F}});
         }
     }
+    add_tiny_copies(rays);
     rays.resize(rays.size() - rays.size() % 16 + 5);  // no multiple of a block
     ASSERT_NO_FATAL_FAILURE(expect_tree_is_loop(spheres, rays));
 }
@@ -379,6 +390,7 @@ TEST(Tree, GroupTestKeepsEveryChildItsRaysVisit) {
                 }
             }
         }
+        add_tiny_copies(rays);
         test_support::for_each_target([&] {
             std::size_t groups = 0;
             EXPECT_EQ(geometry::tree::group_test_faults(geometry::tree::Access::of(tree), rays.data(),
