@@ -472,6 +472,9 @@ TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
 // order, rays scattered from spheres, invalid rays and intervals of every
 // kind (empty, NaN, ending at a hit), over two whole slices and a part.
 TEST(Tree, LargeBatchesInAnotherOrderAreEachRaysOwn) {
+#if RAYSPHERE_TREE_SMALL
+    GTEST_SKIP() << "the order is index work, the same on every target: the native presets run it";
+#endif
     std::mt19937 rng(20261218);
     std::vector<Sphere> spheres = random_spheres(rng, geometry::tree::ordered_least_spheres, 50, 0.2F, 0.4F);
     spheres[77] = spheres[geometry::tree::ordered_least_spheres - 5];  // a tie across the tree
