@@ -152,12 +152,9 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
         HWY_ALIGN RayTerms terms;
         ray_terms(b, g, tree.scale, terms);
         const geometry::HWY_NAMESPACE::Block in = block::float_rays(b);
-        std::vector<geometry::HWY_NAMESPACE::BlockRays> alone(count, b);
-        for (std::size_t i = 0; i < count; ++i) {
-            for (std::size_t k = 0; k < lanes; ++k) {
-                alone[i].valid[k] = k == i ? b.valid[k] : 0.0;
-            }
-        }
+        // On the stack, aligned as the lanes load it (a std::vector's block
+        // was not, with 32-bit MinGW: an SSE compare on it faulted).
+        HWY_ALIGN geometry::HWY_NAMESPACE::BlockRays alone = b;
         // Step: every node, the group's test against each valid ray's own.
         for (const Node& node : tree.nodes) {
             HWY_ALIGN double group_keys[tree_width];
@@ -188,9 +185,12 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                         best[k] = k == i ? wide_keys[j] : inf;
                     }
                     block::Nearest nearest[2];
-                    best_fixed(alone[i], best, nearest);
+                    for (std::size_t k = 0; k < lanes; ++k) {
+                        alone.valid[k] = k == i ? b.valid[k] : 0.0;
+                    }
+                    best_fixed(alone, best, nearest);
                     const GroupLeaf<Want::nearest, detail::SameBound> leaf{
-                        tree, alone[i], in, g, terms, detail::SameBound{t_min}, nearest, inf};
+                        tree, alone, in, g, terms, detail::SameBound{t_min}, nearest, inf};
                     const std::size_t part = i / hn::Lanes(block::DD());
                     faults += ((leaf.rays_in_box(node, j) >> part) & 1U) != 0 ? 0U : 1U;
                 }

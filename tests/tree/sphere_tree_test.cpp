@@ -471,10 +471,11 @@ TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
 // one-ray answer (itself the loop's above).  Rays from one origin in raster
 // order, rays scattered from spheres, invalid rays and intervals of every
 // kind (empty, NaN, ending at a hit), over two whole slices and a part.
+// Native presets only: the order is index work, the same on every target.
+// (Not a skip: under 32-bit wine in qemu, GTEST_SKIP ends the process with
+// "stack smashing detected" after printing its message.)
+#if !RAYSPHERE_TREE_SMALL
 TEST(Tree, LargeBatchesInAnotherOrderAreEachRaysOwn) {
-#if RAYSPHERE_TREE_SMALL
-    GTEST_SKIP() << "the order is index work, the same on every target: the native presets run it";
-#endif
     std::mt19937 rng(20261218);
     std::vector<Sphere> spheres = random_spheres(rng, geometry::tree::ordered_least_spheres, 50, 0.2F, 0.4F);
     spheres[77] = spheres[geometry::tree::ordered_least_spheres - 5];  // a tie across the tree
@@ -527,6 +528,7 @@ TEST(Tree, LargeBatchesInAnotherOrderAreEachRaysOwn) {
                                                               first_min.data(), first_max.data(), first));
     });
 }
+#endif
 
 TEST(Tree, UpdateAnswersAsARebuild) {
     std::mt19937 rng(20261218);
