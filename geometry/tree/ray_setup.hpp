@@ -89,13 +89,13 @@ inline RaySetup ray_setup(const Ray& ray, double scale, float t_min) {
         s.set(i, std::signbit(d[i]), below, above);
     }
     s.t_min = t_min;
-    // Step: the float terms, each the double term rounded once more (1/d_i
-    // divided in float), where their bounds hold.
+    // Step: the float terms, each the double term rounded once more (+-inf
+    // stays +-inf), as a group rounds its own: the same roundings keep the
+    // group's terms bounds of each ray's.
     s.narrow = narrow_slabs_hold(reach + scale, d);
     if (s.narrow) {
         for (std::size_t i = 0; i < 3; ++i) {
-            s.narrow_inv[i] =
-                d[i] == 0.0F ? std::copysign(std::numeric_limits<float>::infinity(), d[i]) : 1.0F / d[i];
+            s.narrow_inv[i] = static_cast<float>(s.inv[i]);
             s.narrow_near_offset[i] = static_cast<float>(s.near_offset[i]);
             s.narrow_far_offset[i] = static_cast<float>(s.far_offset[i]);
         }
