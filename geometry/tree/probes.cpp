@@ -174,7 +174,7 @@ std::size_t group_test_faults_lanes(const TreeData& tree, const Ray* rays, std::
                 // test (in double) with the ray alone and its best at its own
                 // key: the same steps give the same entry.
                 HWY_ALIGN double wide_keys[tree_width];
-                const std::uint32_t wide_visits = wide_slabs(node, setup, inf, wide_keys);
+                const std::uint32_t wide_visits = slabs(DB(), node, setup, inf, wide_keys);
                 for (std::uint32_t own = wide_visits; own != 0; own &= own - 1) {
                     const auto j = static_cast<std::size_t>(lowest_bit(own));
                     if (node.count[j] == 0) {

@@ -43,49 +43,62 @@ using geometry::HWY_NAMESPACE::certain_miss_least_radius2;
 using geometry::HWY_NAMESPACE::sum3;
 namespace sphere_lanes = geometry::sphere_lanes::HWY_NAMESPACE;
 
+// The slab test runs in double lanes (DB) from a setup's double terms, or
+// in float lanes (DBF) from its float ones (where s.narrow): the same steps,
+// every operation rounded to the lanes' type (docs/sphere-tree.md, lemmas 3
+// and 3f).  A setup's terms in the lanes' precision:
+HWY_INLINE const double* terms(DB /* d */, const double* wide, const float* /* narrow */) { return wide; }
+HWY_INLINE const float* terms(DBF /* d */, const double* /* wide */, const float* narrow) { return narrow; }
+
+// A row of a node's box: its floats promoted to double lanes, or as they are.
+HWY_INLINE hn::Vec<DB> planes(DB d, const float* row) { return hn::PromoteTo(d, hn::LoadU(DBF(), row)); }
+HWY_INLINE hn::Vec<DBF> planes(DBF d, const float* row) { return hn::LoadU(d, row); }
+
+// best, in float the least float not below it, which keeps every child the
+// comparison in double would keep.
+HWY_INLINE hn::Vec<DB> at_most(DB d, double best) { return hn::Set(d, best); }
+HWY_INLINE hn::Vec<DBF> at_most(DBF d, double best) { return hn::Set(d, float_not_below(best)); }
+
+// The keys, in double: a float's is exact.
+HWY_INLINE void store_keys(hn::Vec<DB> keys, double* to) { hn::StoreU(keys, DB(), to); }
+HWY_INLINE void store_keys(hn::Vec<DBF> keys, double* to) { hn::StoreU(hn::PromoteTo(DB(), keys), DB(), to); }
+
 // A slab's t at its planes from a = plane - offset on axis i: for one ray
 // a * (1/d_i); for a group, the least (entry) or the greatest (exit) of a
 // times the group's extreme inverses, which bound a times any of its rays'
 // (docs/sphere-tree.md, lemma 4).
-HWY_INLINE hn::Vec<DB> near_t(const RaySetup& s, std::size_t i, hn::Vec<DB> a) {
-    return hn::Mul(a, hn::Set(DB(), s.inv[i]));
+template <class D>
+HWY_INLINE hn::Vec<D> near_t(D d, const RaySetup& s, std::size_t i, hn::Vec<D> a) {
+    return hn::Mul(a, hn::Set(d, terms(d, s.inv, s.narrow_inv)[i]));
 }
-HWY_INLINE hn::Vec<DB> far_t(const RaySetup& s, std::size_t i, hn::Vec<DB> a) {
-    return hn::Mul(a, hn::Set(DB(), s.inv[i]));
+template <class D>
+HWY_INLINE hn::Vec<D> far_t(D d, const RaySetup& s, std::size_t i, hn::Vec<D> a) {
+    return near_t(d, s, i, a);
 }
-HWY_INLINE hn::Vec<DB> near_t(const GroupSetup& g, std::size_t i, hn::Vec<DB> a) {
-    return hn::Min(hn::Mul(a, hn::Set(DB(), g.inv_lo[i])), hn::Mul(a, hn::Set(DB(), g.inv_hi[i])));
+template <class D>
+HWY_INLINE hn::Vec<D> near_t(D d, const GroupSetup& g, std::size_t i, hn::Vec<D> a) {
+    return hn::Min(hn::Mul(a, hn::Set(d, terms(d, g.inv_lo, g.narrow_inv_lo)[i])),
+                   hn::Mul(a, hn::Set(d, terms(d, g.inv_hi, g.narrow_inv_hi)[i])));
 }
-HWY_INLINE hn::Vec<DB> far_t(const GroupSetup& g, std::size_t i, hn::Vec<DB> a) {
-    return hn::Max(hn::Mul(a, hn::Set(DB(), g.inv_lo[i])), hn::Mul(a, hn::Set(DB(), g.inv_hi[i])));
-}
-
-// The same in float lanes, from the setup's float terms.
-HWY_INLINE hn::Vec<DBF> near_t(const RaySetup& s, std::size_t i, hn::Vec<DBF> a) {
-    return hn::Mul(a, hn::Set(DBF(), s.narrow_inv[i]));
-}
-HWY_INLINE hn::Vec<DBF> far_t(const RaySetup& s, std::size_t i, hn::Vec<DBF> a) {
-    return hn::Mul(a, hn::Set(DBF(), s.narrow_inv[i]));
-}
-HWY_INLINE hn::Vec<DBF> near_t(const GroupSetup& g, std::size_t i, hn::Vec<DBF> a) {
-    return hn::Min(hn::Mul(a, hn::Set(DBF(), g.narrow_inv_lo[i])),
-                   hn::Mul(a, hn::Set(DBF(), g.narrow_inv_hi[i])));
-}
-HWY_INLINE hn::Vec<DBF> far_t(const GroupSetup& g, std::size_t i, hn::Vec<DBF> a) {
-    return hn::Max(hn::Mul(a, hn::Set(DBF(), g.narrow_inv_lo[i])),
-                   hn::Mul(a, hn::Set(DBF(), g.narrow_inv_hi[i])));
+template <class D>
+HWY_INLINE hn::Vec<D> far_t(D d, const GroupSetup& g, std::size_t i, hn::Vec<D> a) {
+    return hn::Max(hn::Mul(a, hn::Set(d, terms(d, g.inv_lo, g.narrow_inv_lo)[i])),
+                   hn::Mul(a, hn::Set(d, terms(d, g.inv_hi, g.narrow_inv_hi)[i])));
 }
 
 // The children to visit as bits, and keys[j] for each child slot
-// (traversal-inl.h), for one ray (RaySetup) or a group (GroupSetup), in
-// double lanes; each step is proved in docs/sphere-tree.md.
-template <class Setup>
-HWY_INLINE std::uint32_t wide_slabs(const Node& node, const Setup& s, double best, double* keys) {
-    const DB d;
-    const DBF df;
-    const auto inf = hn::Set(d, std::numeric_limits<double>::infinity());
+// (traversal-inl.h), for one ray (RaySetup) or a group (GroupSetup), in the
+// lanes of d; each step is proved in docs/sphere-tree.md.
+template <class D, class Setup>
+HWY_INLINE std::uint32_t slabs(D d, const Node& node, const Setup& s, double best, double* keys) {
+    using T = hn::TFromD<D>;
+    const auto inf = hn::Set(d, std::numeric_limits<T>::infinity());
     const auto minus_inf = hn::Neg(inf);
     const auto zero = hn::Zero(d);
+    const auto best_bound = at_most(d, best);
+    const auto t_min = hn::Set(d, static_cast<T>(s.t_min));  // exact: a float's
+    const T* near_offset = terms(d, s.near_offset, s.narrow_near_offset);
+    const T* far_offset = terms(d, s.far_offset, s.narrow_far_offset);
     std::uint32_t visit = 0;
     for (std::size_t j = 0; j < tree_width; j += hn::Lanes(d)) {
         // Step: the padded slabs.  A NaN (a plane through an origin whose
@@ -93,49 +106,10 @@ HWY_INLINE std::uint32_t wide_slabs(const Node& node, const Setup& s, double bes
         auto entry = minus_inf;
         auto exit = inf;
         for (std::size_t i = 0; i < 3; ++i) {
-            const auto near_plane = hn::PromoteTo(d, hn::LoadU(df, node.box[s.near_row[i]] + j));
-            const auto far_plane = hn::PromoteTo(d, hn::LoadU(df, node.box[s.far_row[i]] + j));
-            const auto near = near_t(s, i, hn::Sub(near_plane, hn::Set(d, s.near_offset[i])));
-            const auto far = far_t(s, i, hn::Sub(far_plane, hn::Set(d, s.far_offset[i])));
-            entry = hn::IfThenElse(hn::Gt(near, entry), near, entry);
-            exit = hn::IfThenElse(hn::Lt(far, exit), far, exit);
-        }
-        // Step: a box that holds the origin is always entered, from -inf.
-        const auto inside = hn::And(hn::Le(entry, zero), hn::Ge(exit, zero));
-        const auto meets = hn::And(hn::And(hn::Le(entry, exit), hn::Le(entry, hn::Set(d, best))),
-                                   hn::Ge(exit, hn::Set(d, s.t_min)));
-        std::uint8_t bits[8] = {};
-        hn::StoreMaskBits(d, hn::Or(inside, meets), bits);
-        visit |= std::uint32_t{bits[0]} << j;
-        hn::StoreU(hn::IfThenElse(inside, minus_inf, entry), d, keys + j);
-    }
-    return visit;
-}
-
-// The same in float lanes, from the setup's float terms (where s.narrow):
-// the steps of wide_slabs, every operation rounded to float, best compared
-// as the least float not below it (docs/sphere-tree.md, lemma 3f).
-template <class Setup>
-HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const Setup& s, double best, double* keys) {
-    const DB d;
-    const DBF df;
-    const auto inf = hn::Set(df, std::numeric_limits<float>::infinity());
-    const auto minus_inf = hn::Neg(inf);
-    const auto zero = hn::Zero(df);
-    const auto best_bound = hn::Set(df, float_not_below(best));
-    const auto t_min = hn::Set(df, static_cast<float>(s.t_min));  // exact: a float's
-    std::uint32_t visit = 0;
-    for (std::size_t j = 0; j < tree_width; j += hn::Lanes(df)) {
-        // Step: the padded slabs.
-        auto entry = minus_inf;
-        auto exit = inf;
-        for (std::size_t i = 0; i < 3; ++i) {
-            const auto near = near_t(
-                s, i,
-                hn::Sub(hn::LoadU(df, node.box[s.near_row[i]] + j), hn::Set(df, s.narrow_near_offset[i])));
-            const auto far = far_t(
-                s, i,
-                hn::Sub(hn::LoadU(df, node.box[s.far_row[i]] + j), hn::Set(df, s.narrow_far_offset[i])));
+            const auto near =
+                near_t(d, s, i, hn::Sub(planes(d, node.box[s.near_row[i]] + j), hn::Set(d, near_offset[i])));
+            const auto far =
+                far_t(d, s, i, hn::Sub(planes(d, node.box[s.far_row[i]] + j), hn::Set(d, far_offset[i])));
             entry = hn::IfThenElse(hn::Gt(near, entry), near, entry);
             exit = hn::IfThenElse(hn::Lt(far, exit), far, exit);
         }
@@ -144,9 +118,9 @@ HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const Setup& s, double b
         const auto meets =
             hn::And(hn::And(hn::Le(entry, exit), hn::Le(entry, best_bound)), hn::Ge(exit, t_min));
         std::uint8_t bits[8] = {};
-        hn::StoreMaskBits(df, hn::Or(inside, meets), bits);
+        hn::StoreMaskBits(d, hn::Or(inside, meets), bits);
         visit |= std::uint32_t{bits[0]} << j;
-        hn::StoreU(hn::PromoteTo(d, hn::IfThenElse(inside, minus_inf, entry)), d, keys + j);  // exact
+        store_keys(hn::IfThenElse(inside, minus_inf, entry), keys + j);
     }
     return visit;
 }
@@ -155,7 +129,7 @@ HWY_INLINE std::uint32_t narrow_slabs(const Node& node, const Setup& s, double b
 // docs/performance.md).
 template <class Setup>
 HWY_INLINE std::uint32_t node_slabs(const Node& node, const Setup& s, double best, double* keys) {
-    return s.narrow ? narrow_slabs(node, s, best, keys) : wide_slabs(node, s, best, keys);
+    return s.narrow ? slabs(DBF(), node, s, best, keys) : slabs(DB(), node, s, best, keys);
 }
 
 // kept[i] = 1 for the spheres first..first+here (tree order) the filter does
