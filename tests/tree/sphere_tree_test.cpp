@@ -72,19 +72,12 @@ test_support::BatchForms tree_forms(const SphereTree& tree, bool same) {
     };
 }
 
-// One scene, its rays and intervals: every answer of `tree`, over `spheres`,
-// by its bits.  The loop's answers are worked out once and held against
-// every target.
-void expect_tree_is_loop(const SphereTree& tree, const std::vector<Sphere>& spheres,
-                         const std::vector<Ray>& rays, bool all = true) {
-    ASSERT_EQ(tree.size(), spheres.size());
-    // Every ray with each of its intervals, one after another; and the rays
-    // over one interval each.
-    const test_support::Checked pairs = test_support::checked_per_ray(rays.data(), rays.size(), spheres, all);
-    std::vector<test_support::Checked> one_interval;
-    for (const auto& [t_min, t_max] : {std::pair<float, float>{0.0F, inf}, {-inf, inf}, {1.0F, 1.0F}}) {
-        one_interval.push_back(test_support::checked(rays.data(), rays.size(), t_min, t_max, spheres));
-    }
+// Every answer of `tree` by its bits against the loop's, worked out once and
+// held against every target: each ray of `pairs` over its own interval, one
+// ray at a time and as one batch, and the batches of `one_interval`, each
+// over one interval.
+void expect_tree_answers(const SphereTree& tree, const test_support::Checked& pairs,
+                         const std::vector<test_support::Checked>& one_interval = {}) {
     test_support::for_each_target([&] {
         for (std::size_t i = 0; i < pairs.rays.size(); ++i) {
             const Ray& ray = pairs.rays[i];
@@ -111,6 +104,19 @@ void expect_tree_is_loop(const SphereTree& tree, const std::vector<Sphere>& sphe
         SCOPED_TRACE("batch, each ray over its own interval");
         ASSERT_NO_FATAL_FAILURE(test_support::expect_batch_is(tree_forms(tree, false), pairs));
     });
+}
+
+// One scene, its rays and intervals: every ray with each of its intervals,
+// one after another; and the rays over one interval each.
+void expect_tree_is_loop(const SphereTree& tree, const std::vector<Sphere>& spheres,
+                         const std::vector<Ray>& rays, bool all = true) {
+    ASSERT_EQ(tree.size(), spheres.size());
+    const test_support::Checked pairs = test_support::checked_per_ray(rays.data(), rays.size(), spheres, all);
+    std::vector<test_support::Checked> one_interval;
+    for (const auto& [t_min, t_max] : {std::pair<float, float>{0.0F, inf}, {-inf, inf}, {1.0F, 1.0F}}) {
+        one_interval.push_back(test_support::checked(rays.data(), rays.size(), t_min, t_max, spheres));
+    }
+    expect_tree_answers(tree, pairs, one_interval);
 }
 
 // The same for a tree built from the scene.
@@ -402,6 +408,51 @@ TEST(Tree, GroupTestKeepsEveryChildItsRaysVisit) {
     }
 }
 
+// A far root on the face of its box, from afar, with an interval that starts
+// just below it.  The sphere's top is at 2^-23 (centre -1, radius
+// 1 + 2^-23) and its box's face one float above; the ray comes from over
+// 2^41 below, through the origin at t_min (on a slant of 2^-8 and 2^-9 in x
+// and z, since a zero component keeps rays from grouping), and leaves the
+// sphere about 2^-23 / d_y later, near its top.  For these directions (found by search,
+// among those where the loop finds that root) the slab's far t at the face,
+// rounded, falls below t_min in the float test and in the double: only the
+// far side's padding keeps the box.  Upward and downward (the upper plane and
+// the lower), each ray 16 times in a row (one group) and again with its
+// direction 2^-64 as long (the double test), over trees above the crossover,
+// so that batches take the tree.
+TEST(Tree, FarRootsOnABoxFaceFromAfarAreFound) {
+    // (d_y * 2048, t_min): d_y * t_min is a float, the origin's o_y.
+    const std::pair<float, float> cases[] = {
+        {3037.0F, 15 * 0x1p37F}, {3381.0F, 7 * 0x1p38F}, {3661.0F, 31 * 0x1p36F}, {3925.0F, 3 * 0x1p39F}};
+    for (const float up : {1.0F, -1.0F}) {
+        SCOPED_TRACE(up > 0 ? "upward" : "downward");
+        std::vector<Sphere> spheres = {{{0.0F, -up, 0.0F}, 1.0F + 0x1p-23F}};
+        for (int k = 0; k < 300; ++k) {  // beyond its near side, off the rays' line
+            const auto row = static_cast<float>(k / 20), column = static_cast<float>(k % 20);
+            spheres.push_back({{10.0F + column, -up * (10.0F + row), 0.0F}, 0.5F});
+        }
+        std::vector<Ray> rays;
+        std::vector<float> t_min;
+        for (const auto& [d2048, t] : cases) {
+            const float d = d2048 / 2048.0F;  // exact
+            for (const float length : {1.0F, 0x1p-64F}) {
+                for (int copy = 0; copy < 16; ++copy) {
+                    const float o = t * d;  // exact
+                    rays.push_back({{-o * 0x1p-8F, -up * o, -o * 0x1p-9F},
+                                    {d * 0x1p-8F * length, up * d * length, d * 0x1p-9F * length}});
+                    t_min.push_back(t / length);
+                }
+            }
+        }
+        const std::vector<float> t_max(rays.size(), inf);
+        const test_support::Checked pairs = test_support::checked(rays, t_min, t_max, spheres);
+        for (std::size_t i = 0; i < rays.size(); ++i) {  // the fixture: sphere 0's far root, for every ray
+            ASSERT_TRUE(pairs.loop.found[i] == 1 && pairs.loop.index[i] == 0) << describe(rays[i]);
+        }
+        ASSERT_NO_FATAL_FAILURE(expect_tree_answers(SphereTree(spheres.data(), spheres.size()), pairs));
+    }
+}
+
 // Small trees answer their batches through the array's (whole blocks of
 // rays; the rest, here 1 and 13 rays, through the traversal): sizes on both
 // sides of either crossover, the lanes' and the plain loops', with spheres
@@ -464,8 +515,6 @@ TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
     }
 }
 
-// update() moves, grows and invalidates spheres, and makes invalid ones
-// valid: the tree then answers as one built from the moved spheres.
 // A large batch over a large tree is traced in an order of its own, a slice
 // at a time: each ray's answer, written back to its place, is the tree's
 // one-ray answer (itself the loop's above).  Rays from one origin in raster
@@ -530,6 +579,8 @@ TEST(Tree, LargeBatchesInAnotherOrderAreEachRaysOwn) {
 }
 #endif
 
+// update() moves, grows and invalidates spheres, and makes invalid ones
+// valid: the tree then answers as one built from the moved spheres.
 TEST(Tree, UpdateAnswersAsARebuild) {
     std::mt19937 rng(20261218);
     std::vector<Sphere> spheres = random_spheres(rng, 500, 10, 0.1F, 1);
