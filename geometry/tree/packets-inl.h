@@ -17,6 +17,7 @@
 #define GEOMETRY_TREE_PACKETS_INL_H_
 #endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
@@ -213,8 +214,25 @@ HWY_INLINE void group_rays(const TreeData& tree, const Ray* rays, std::size_t n,
             }
             continue;
         }
+        // Step: over a small tree, a whole block through the array's batch
+        // where that is the faster for its width and its rays (tree_data.hpp,
+        // array_crossover_for); whether they travel together is asked only
+        // where the answer decides.
+        const ArrayCrossover small = array_crossover_for(lanes);
+        const bool whole = count == lanes && !tree.caller.empty();
         GroupSetup g;
-        if (!block_group(b, t_min, tree.scale, g)) {
+        bool together = false;
+        bool through_array = whole && tree.m <= std::min(small.group, small.alone);
+        if (!through_array) {
+            together = block_group(b, t_min, tree.scale, g);
+            through_array = whole && tree.m <= (together ? small.group : small.alone);
+        }
+        if (through_array) {
+            block::closest_block<want>(b, tree.caller.data(), tree.m, t_min, t_max, out);
+            block::store_answers<want>(out, first, count, hits, index, found);
+            continue;
+        }
+        if (!together) {
             // Step: rays that do not travel together go one by one.
             for (std::size_t i = first; i < first + count; ++i) {
                 found[i] = want == Want::nearest

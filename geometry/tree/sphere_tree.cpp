@@ -19,10 +19,11 @@ namespace geometry {
 
 namespace {
 
-// A batch over a small tree: its rays in whole blocks of array_block
-// through the array's batch over the caller's spheres (the same bits: the
-// tree's answer is the loop's), the rest through the traversal.  The number
-// of rays the array's batch takes; 0 for a large tree, or no whole block.
+// A batch over a small tree in the plain build: its rays in whole blocks of
+// array_block through the array's batch over the caller's spheres (the same
+// bits: the tree's answer is the loop's), the rest through the traversal.
+// The number of rays the array's batch takes; 0 for a large tree, no whole
+// block, or a build with the lanes, whose blocks choose (packets-inl.h).
 std::size_t through_array(const tree::TreeData& tree, std::size_t n) {
     return tree.m <= tree::array_crossover_of_build() ? n - n % tree::array_block : 0;
 }

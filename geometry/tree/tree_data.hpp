@@ -38,23 +38,38 @@ struct alignas(64) Node {
     std::uint32_t count[tree_width];  // a leaf's number of spheres; 0 for an inner node
 };
 
-// Small trees: the batch routines over a tree of at most array_crossover
-// spheres (array_crossover_loops where the batch is plain loops) answer
-// through the array's batch, with the same bits, for their rays in whole
-// blocks of array_block (the widest block of the array's lanes, 16 floats
-// of AVX-512: a part block costs it a whole one); the rest go through the
-// traversal.  Measured, 16,384 rays, ns per ray, tree's batch / array's
-// (docs/performance.md, "Small scenes"): on AVX3_DL the array is not slower
-// in any of closest_hit's and occluded's four forms up to 256 spheres (256:
-// camera 91 / 19, scattered 213 / 178, scattered occluded 191 / 175), the
-// tree faster on scattered rays from about 320 (512: 253 / 283); AVX2
-// crosses at about 192 and SSE4 at 96 to 128, which one figure for every
-// target does not follow.  The plain loops (-O2): 12 spheres, camera 74 /
-// 63; 13, camera 59 / 67 (scattered rays cross at 24 to 64).
+// Small trees: each whole block of a batch over a tree this small goes
+// through the array's batch over the caller's spheres (the same bits: the
+// tree's answer is the loop's) where that is the faster, which depends on the
+// width of the block (floats in a vector) and on whether its rays travel
+// together (a group, such as a camera's) or go one by one; the rest, and a
+// part block (which costs the array's lanes a whole one), go through the
+// traversal.  The largest sizes measured at which the array's batch was not
+// slower, closest_hit and occluded (docs/performance.md, "Small scenes"; ns
+// per ray, traversal / array): 16 floats (AVX3_DL) 256 for both (256:
+// camera 20.1 / 18.8, scattered 216 / 208; 384: 23.9 / 25.9 and
+// 232 / 259); 8 (AVX2) 24 for groups (32: 22.5 / 26.4) and 128 alone (160:
+// 223 / 244); 4 (SSE4, and so WebAssembly's SIMD128 and NEON) 24 for
+// groups (32: 43.4 / 45.3) and 64 alone (96: scattered occluded 209 / 222).
+struct ArrayCrossover {
+    std::size_t group;  // the most spheres for a block whose rays travel together
+    std::size_t alone;  // for a block whose rays go one by one
+};
+constexpr ArrayCrossover array_crossover_for(std::size_t block_floats) {
+    return block_floats >= 16  ? ArrayCrossover{256, 256}
+           : block_floats >= 8 ? ArrayCrossover{24, 128}
+                               : ArrayCrossover{24, 64};
+}
+// The most of any width: a tree keeps the caller's spheres up to it.
 constexpr std::size_t array_crossover = 256;
+// Without Highway the batch is plain loops, and a tree of at most
+// array_crossover_loops spheres answers every whole block of its batches
+// through them (-O2: 12 spheres, camera 74 / 63; 13, camera 59 / 67;
+// scattered rays cross at 24 to 64).
 constexpr std::size_t array_crossover_loops = 12;
 constexpr std::size_t array_block = 16;
-static_assert(array_crossover_loops <= array_crossover,
+static_assert(array_crossover_loops <= array_crossover && array_crossover_for(16).group <= array_crossover &&
+                  array_crossover_for(16).alone <= array_crossover,
               "a tree keeps the caller's spheres up to array_crossover");
 
 // Lanes read past the last sphere of a leaf (masked off), at most: a leaf

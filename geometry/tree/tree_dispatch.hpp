@@ -21,8 +21,10 @@ void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, flo
 void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, const float* t_min,
                        const float* t_max, int* found);
 
-// The most spheres a tree answers its batches through the array's batch
-// for: array_crossover with the lanes, array_crossover_loops without (tree_data.hpp).
+// The most spheres a tree answers every whole block of its batches through
+// the array's batch for, before the traversal: array_crossover_loops
+// without the lanes (tree_data.hpp); 0 with them, where each block chooses
+// by its width and its rays (packets-inl.h, array_crossover_for).
 std::size_t array_crossover_of_build();
 
 }  // namespace geometry::tree

@@ -93,7 +93,7 @@ void occluded_dispatch(const TreeData& tree, const Ray* rays, std::size_t n, con
     HWY_DYNAMIC_DISPATCH(occluded_each_lanes)(tree, rays, n, t_min, t_max, found);
 }
 
-std::size_t array_crossover_of_build() { return array_crossover; }
+std::size_t array_crossover_of_build() { return 0; }  // each block chooses (packets-inl.h)
 
 }  // namespace geometry::tree
 #endif  // HWY_ONCE

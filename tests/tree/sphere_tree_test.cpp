@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -453,14 +454,16 @@ TEST(Tree, FarRootsOnABoxFaceFromAfarAreFound) {
     }
 }
 
-// Small trees answer their batches through the array's (whole blocks of
-// rays; the rest, here 1 and 13 rays, through the traversal): sizes on both
-// sides of either crossover, the lanes' and the plain loops', with spheres
+// Small trees answer their batches block by block through the array's where
+// it is the faster (whole blocks; the rest, here 1 and 13 rays on 16-float
+// blocks, through the traversal): sizes on both sides of every crossover,
+// each block width's for rays that travel together and for rays alone, and
+// the plain loops', with spheres
 // the loop cannot hit among the others and copies of one sphere among the
 // others (ties to the lowest index), for camera and scattered rays; a tree
 // built so and one updated to the scene from other spheres.
 TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
-    using geometry::tree::array_crossover;
+    using geometry::tree::array_crossover_for;
     using geometry::tree::array_crossover_loops;
     const Sphere bad[] = {{{nan, 0, 0}, 1}, {{0, 0, 0}, nan},   {{0, inf, 0}, 1}, {{0, 0, 0}, inf},
                           {{0, 0, 0}, 0},   {{0, 0, 0}, -0.0F}, {{1, 1, 1}, -2}};
@@ -479,8 +482,16 @@ TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
              }
          }},
     };
-    for (const std::size_t m : {std::size_t{1}, array_crossover_loops, array_crossover_loops + 1,
-                                array_crossover, array_crossover + 1}) {
+    // Both sides of every width's crossovers, for groups and for rays alone.
+    std::vector<std::size_t> sizes = {1, array_crossover_loops, array_crossover_loops + 1};
+    for (const std::size_t width : {std::size_t{4}, std::size_t{8}, std::size_t{16}}) {
+        for (const std::size_t m : {array_crossover_for(width).group, array_crossover_for(width).alone}) {
+            sizes.insert(sizes.end(), {m, m + 1});
+        }
+    }
+    std::sort(sizes.begin(), sizes.end());
+    sizes.erase(std::unique(sizes.begin(), sizes.end()), sizes.end());
+    for (const std::size_t m : sizes) {
         for (const auto& [name, make] : kinds) {
             SCOPED_TRACE(std::to_string(m) + " spheres, " + name);
             std::mt19937 rng(static_cast<std::uint32_t>(m));
@@ -489,12 +500,14 @@ TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
             const SphereTree built(spheres.data(), m);
             SphereTree updated(random_spheres(rng, m, 8.0F, 0.3F, 1.5F).data(), m);
             updated.update(spheres.data());
-            // Camera rays: one origin, a 7 x 7 grid of directions over the scene.
+            // Camera rays: one origin, a 7 x 7 grid of directions over the
+            // scene, all in one octant, so that their blocks travel together.
             std::vector<Ray> camera;
             for (int y = -3; y <= 3; ++y) {
                 for (int x = -3; x <= 3; ++x) {
-                    camera.push_back({{0.0F, 0.0F, -30.0F},
-                                      {0.1F * static_cast<float>(x), 0.1F * static_cast<float>(y), 1.0F}});
+                    camera.push_back({{-1.0F, -1.0F, -30.0F},
+                                      {0.01F + 0.01F * static_cast<float>(x + 3),
+                                       0.01F + 0.01F * static_cast<float>(y + 3), 1.0F}});
                 }
             }
             // Scattered rays: from the spheres' surfaces in random directions.
