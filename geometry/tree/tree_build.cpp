@@ -141,10 +141,17 @@ std::size_t split_valid(std::vector<Item>& items, const Range& range) {
     if (plane == 0) {
         return halve();
     }
-    const auto first = items.begin() + static_cast<std::ptrdiff_t>(range.begin);
-    const auto last = items.begin() + static_cast<std::ptrdiff_t>(range.end);
-    const auto cut = std::partition(first, last, [&](const Item& it) { return bin_of(it) < plane; });
-    return static_cast<std::size_t>(cut - items.begin());
+    // Step: the two sides, in place, with no branch on the side (as likely
+    // one way as the other, so a branch would mispredict half the time):
+    // items[begin, cut) are left of the plane, items[cut, k) right of it.
+    std::size_t cut = range.begin;
+    for (std::size_t k = range.begin; k < range.end; ++k) {
+        const Item it = items[k];
+        items[k] = items[cut];
+        items[cut] = it;
+        cut += static_cast<std::size_t>(bin_of(it) < plane);
+    }
+    return cut;
 }
 
 }  // namespace
