@@ -387,7 +387,20 @@ int main(int argc, char** argv) {
             const std::vector<float> t_min(n, 0.0F);
             const std::vector<float> t_max = bench_bounds::leaving(rays, spheres);
             // The loop on a slice of the rays: every ray meets every sphere.
-            const std::size_t slice = m <= 64 ? n : std::max<std::size_t>(256, n * 64 / m);
+            // One ray in n / slice one by one; for the batches, whole rows
+            // of `side` rays as many rows apart, so that the fan filter sees
+            // the camera's fans and the slice spans the picture (its first
+            // rows alone are the cube's edge, where most rays find nothing).
+            const std::size_t slice = m <= 64 ? n : std::max<std::size_t>(side, n * 64 / m);
+            std::vector<Ray> rows;
+            std::vector<float> rows_min, rows_max;
+            for (std::size_t first = 0; first < n; first += n / slice * side) {
+                for (std::size_t i = first; i < first + side; ++i) {
+                    rows.push_back(rays[i]);
+                    rows_min.push_back(t_min[i]);
+                    rows_max.push_back(t_max[i]);
+                }
+            }
             std::map<std::string, std::function<double()>> runs;
             const auto per_ray = [](std::size_t count, Clock::time_point start) {
                 return seconds_since(start) * 1e9 / static_cast<double>(count);
@@ -431,17 +444,16 @@ int main(int argc, char** argv) {
                     return per_ray(slice, start);
                 };
                 runs["loop_bat"] = [&] {
-                    // Whole rows of the camera, so that the fan filter sees fans.
                     const Clock::time_point start = Clock::now();
-                    geometry::closest_hit(rays.data(), slice, spheres.data(), m, 0.0F, far_t, hits.data(),
+                    geometry::closest_hit(rows.data(), rows.size(), spheres.data(), m, 0.0F, far_t, hits.data(),
                                           index.data(), found.data());
-                    return per_ray(slice, start);
+                    return per_ray(rows.size(), start);
                 };
                 runs["loop_each"] = [&] {
                     const Clock::time_point start = Clock::now();
-                    geometry::closest_hit(rays.data(), slice, spheres.data(), m, t_min.data(), t_max.data(),
-                                          hits.data(), index.data(), found.data());
-                    return per_ray(slice, start);
+                    geometry::closest_hit(rows.data(), rows.size(), spheres.data(), m, rows_min.data(),
+                                          rows_max.data(), hits.data(), index.data(), found.data());
+                    return per_ray(rows.size(), start);
                 };
             }
 #if RAYSPHERE_EMBREE
