@@ -208,11 +208,18 @@ Setting outside_ray(std::mt19937& rng, int kind) {
     return {s, {o, {static_cast<float>(ux), static_cast<float>(uy), static_cast<float>(uz)}}};
 }
 
+// A million reflected rays, a third of each kind; a quarter of them on
+// emulated targets (RAYSPHERE_EMULATED).
+#if RAYSPHERE_EMULATED
+constexpr int reflected_rays = 250000;
+#else
+constexpr int reflected_rays = 1000000;
+#endif
+
 TEST(Spheres, ReflectedRaysNeverFindTheSphereTheyLeave) {
     std::mt19937 rng(20261217);
     int self_hits = 0;
-    // A million reflected rays, a third of each kind.
-    for (int reflected = 0; reflected < 1000000;) {
+    for (int reflected = 0; reflected < reflected_rays;) {
         const Setting s = outside_ray(rng, reflected % 3);
         Hit hit{};
         if (geometry::intersect_sphere(s.ray, s.sphere, 0.0F, inf, hit) == 0) {

@@ -46,8 +46,8 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 using test_support::guard_found;
 using test_support::guard_index;
 
-// Emulated targets run a smaller table (RAYSPHERE_TREE_SMALL).
-#if RAYSPHERE_TREE_SMALL
+// Emulated targets run a smaller table (RAYSPHERE_EMULATED).
+#if RAYSPHERE_EMULATED
 constexpr std::size_t copies_of_one = 1000;
 constexpr int random_scenes = 4;
 constexpr std::size_t rays_per_scene = 6;
@@ -536,7 +536,7 @@ TEST(Tree, SmallTreesAreTheLoopOnBothSidesOfTheCrossover) {
 // Native presets only: the order is index work, the same on every target.
 // (Not a skip: under 32-bit wine in qemu, GTEST_SKIP ends the process with
 // "stack smashing detected" after printing its message.)
-#if !RAYSPHERE_TREE_SMALL
+#if !RAYSPHERE_EMULATED
 TEST(Tree, LargeBatchesInAnotherOrderAreEachRaysOwn) {
     std::mt19937 rng(20261218);
     std::vector<Sphere> spheres = random_spheres(rng, geometry::tree::ordered_least_spheres, 50, 0.2F, 0.4F);

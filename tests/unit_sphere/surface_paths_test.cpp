@@ -184,12 +184,17 @@ TEST(SurfacePaths, ReflectedRaysNeverMeetTheSphereAgain) {
     EXPECT_EQ(0, met_again) << "of " << tried;
 }
 
-// Paths of a million bounces inside the sphere, from random, long, short and
+// Paths of a million bounces inside the sphere (a quarter of a million on
+// emulated targets, RAYSPHERE_EMULATED), from random, long, short and
 // near-grazing starts: none breaks, every point stays within 4 ulps of the
 // sphere (|P|^2 - 1 <= 4 * 2^-23) and the direction keeps its length to 1e-2.
 TEST(SurfacePaths, LongPathsInsideNeitherBreakNorDrift) {
     Generator gen(12);
+#if RAYSPHERE_EMULATED
+    constexpr int bounces = 250000;
+#else
     constexpr int bounces = 1000000;
+#endif
     double worst_point = 0;
     double worst_length = 0;
     for (int start = 0; start < 20; ++start) {
