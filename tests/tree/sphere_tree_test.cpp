@@ -412,7 +412,7 @@ TEST(Tree, GroupTestKeepsEveryChildItsRaysVisit) {
 // A far root on the face of its box, from afar, with an interval that starts
 // just below it.  The sphere's top is at 2^-23 (centre -1, radius
 // 1 + 2^-23) and its box's face one float above; the ray comes from over
-// 2^41 below, through the origin at t_min (on a slant of 2^-8 and 2^-9 in x
+// 2^41 below, through (0, 0, 0) at t_min (on a slant of 2^-8 and 2^-9 in x
 // and z, since a zero component keeps rays from grouping), and leaves the
 // sphere about 2^-23 / d_y later, near its top.  For these directions (found by search,
 // among those where the loop finds that root) the slab's far t at the face,
